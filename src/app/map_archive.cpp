@@ -1,0 +1,91 @@
+#include "app/map_archive.h"
+
+#include <StormLib.h>
+
+#include <cstring>
+#include <new>
+
+#include "app/run_error.h"
+
+namespace unitnames {
+
+namespace {
+
+// The library reports its own conditions with codes of its own and passes
+// the system's on; the latter the system can describe.
+std::string describeLibraryError(DWORD code) {
+    switch (code) {
+        case ERROR_BAD_FORMAT: return "not an MPQ archive";
+        case ERROR_FILE_CORRUPT: return "the archive's data is damaged";
+        case ERROR_HANDLE_EOF: return "the archive file ends before its data";
+        case ERROR_CHECKSUM_ERROR: return "a sector checksum does not match";
+        case ERROR_UNKNOWN_FILE_KEY: return "the member's encryption key cannot be found";
+        case ERROR_FILE_INCOMPLETE: return "part of the member is missing from the archive";
+        case ERROR_AVI_FILE: return "an AVI video, not an MPQ archive";
+        default: break;
+    }
+    if (const char* text = std::strerror(static_cast<int>(code)); code != 0 && text != nullptr) return text;
+    return "unknown error " + std::to_string(code);
+}
+
+struct MemberCloser {
+    void operator()(void* handle) const { SFileCloseFile(handle); }
+};
+using MemberFile = std::unique_ptr<void, MemberCloser>;
+
+}  // namespace
+
+void ArchiveCloser::operator()(void* handle) const {
+    SFileCloseArchive(handle);
+}
+
+MapArchive openMapArchive(const std::string& path) {
+    HANDLE handle = nullptr;
+    // Read-only: the tool never writes to a map, and maps are often read-only
+    // copies. Write sharing lets an editor keep the map open meanwhile.
+    if (!SFileOpenArchive(path.c_str(), 0, STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE, &handle)) {
+        const DWORD code = GetLastError();
+        // An empty argument would otherwise leave the message without a subject.
+        throw RunError(path.empty() ? "\"\"" : path, "cannot open as a map archive: " + describeLibraryError(code),
+                       true);
+    }
+    return MapArchive(handle);
+}
+
+std::string loadMemberFile(const MapArchive& archive, const std::string& archivePath, const char* memberName) {
+    const std::string what = archivePath + ": " + memberName;
+
+    HANDLE handle = nullptr;
+    if (!SFileOpenFileEx(archive.get(), memberName, SFILE_OPEN_FROM_MPQ, &handle)) {
+        const DWORD code = GetLastError();
+        throw RunError(what, code == ERROR_FILE_NOT_FOUND ? "not found in the archive"
+                                                          : "cannot open: " + describeLibraryError(code));
+    }
+    const MemberFile member(handle);
+
+    const DWORD size = SFileGetFileSize(handle, nullptr);
+    if (size == SFILE_INVALID_SIZE) {
+        throw RunError(what, "cannot get its size: " + describeLibraryError(GetLastError()));
+    }
+
+    std::string text;
+    try {
+        text.resize(size);
+    } catch (const std::bad_alloc&) {
+        throw RunError(what, "not enough memory for its " + std::to_string(size) + " bytes");
+    } catch (const std::length_error&) {
+        throw RunError(what, "not enough memory for its " + std::to_string(size) + " bytes");
+    }
+
+    DWORD count = 0;
+    // A short read is the only sign of damage; its result adds nothing.
+    SFileReadFile(handle, text.data(), size, &count, nullptr);
+    if (count != size) {
+        const DWORD code = GetLastError();
+        throw RunError(what, "damaged: only " + std::to_string(count) + " of its " + std::to_string(size) +
+                                 " bytes could be read (" + describeLibraryError(code) + ")");
+    }
+    return text;
+}
+
+}  // namespace unitnames

@@ -1,0 +1,91 @@
+#include "units/unit_name_report.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace unitnames {
+
+namespace {
+
+// The data holds two tables of object records with the same layout: the
+// modified standard objects, then the custom ones.
+constexpr int kObjectTableCount = 2;
+constexpr std::size_t kObjectCodesSize = 8;
+constexpr std::size_t kFieldCodeSize = 4;
+// Any value type but this one is a 4-byte value.
+constexpr std::uint32_t kTextValueType = 3;
+constexpr std::size_t kFixedValueSize = 4;
+
+constexpr std::array<std::string_view, 3> kNameFieldCodes = {"unam", "upro", "unsf"};
+
+bool isNameField(std::string_view fieldCode) {
+    for (std::string_view code : kNameFieldCodes) {
+        if (fieldCode == code) return true;
+    }
+    return false;
+}
+
+// Object codes are printed up to their first zero byte.
+std::string_view printableObjectCodes(std::string_view codes) {
+    return codes.substr(0, codes.find('\0'));
+}
+
+// The report stores every line feed as CR LF, also those inside a value or
+// the object codes; every other byte, a lone CR included, is kept.
+void appendWithCrLf(std::string& out, std::string_view bytes) {
+    for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos;) {
+        out.append(bytes.substr(0, lf)).append("\r\n");
+        bytes.remove_prefix(lf + 1);
+    }
+    out.append(bytes);
+}
+
+// One report line: "<codes>": <field>=<value>, then the line end.
+void writeReportLine(std::ostream& report, std::string& line, std::string_view codes,
+                     std::string_view fieldCode, std::string_view value) {
+    line.assign(1, '"');
+    appendWithCrLf(line, codes);
+    line.append("\": ").append(fieldCode).append(1, '=');
+    appendWithCrLf(line, value);
+    line.append("\r\n");
+    report.write(line.data(), static_cast<std::streamsize>(line.size()));
+    // Each complete line reaches the file before the walk reads on, so a walk
+    // cut short by damaged data still leaves every line before the damage.
+    report.flush();
+}
+
+}  // namespace
+
+void writeUnitNameReport(DataCursor& unitData, std::ostream& report, TriggerStringTable& table) {
+    std::string line;      // reused for every line
+    std::string resolved;  // reused for every resolved reference
+    unitData.skip(4);      // leading value: not used
+    for (int objectTable = 0; objectTable < kObjectTableCount; ++objectTable) {
+        const std::uint32_t objectCount = unitData.readU32();
+        for (std::uint32_t object = 0; object < objectCount && unitData; ++object) {
+            const std::string_view codes = printableObjectCodes(unitData.readBytes(kObjectCodesSize));
+            const std::uint32_t modificationCount = unitData.readU32();
+            for (std::uint32_t modification = 0; modification < modificationCount && unitData; ++modification) {
+                const std::string_view fieldCode = unitData.readBytes(kFieldCodeSize);
+                const std::uint32_t valueType = unitData.readU32();
+                if (valueType == kTextValueType) {
+                    std::string_view text = unitData.readZeroTerminated();
+                    if (unitData && isNameField(fieldCode)) {
+                        if (text.starts_with(kTriggerStringPrefix)) {
+                            resolved = resolveTriggerString(text, table);
+                            text = resolved;
+                        }
+                        writeReportLine(report, line, codes, fieldCode, text);
+                    }
+                } else {
+                    unitData.skip(kFixedValueSize);
+                }
+                unitData.skip(4);  // closing value: not used
+            }
+        }
+    }
+}
+
+}  // namespace unitnames

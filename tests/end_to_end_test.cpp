@@ -1,0 +1,302 @@
+// Runs the built executable on real archives made with the archive library,
+// from a temporary working directory, and compares "out.txt" byte for byte.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "map_writer/map_writer.h"
+#include "support/tool_run.h"
+
+using namespace std::string_literals;
+namespace fs = std::filesystem;
+namespace mw = unitnames::mapwriter;
+using unitnames::testing::runTool;
+using unitnames::testing::ToolResult;
+
+namespace {
+
+const std::string kUsage = "usage: unitnames MAP_ARCHIVE\n";
+const std::string kOldReport = "an earlier report\r\n";
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+mw::UnitModification text(std::string field, std::string value) {
+    return {std::move(field), 3, std::move(value), 0};
+}
+
+// A small map: names, proper names and suffixes, references, UTF-8 text, and
+// fields the report passes over.
+std::string sampleUnitData() {
+    return mw::encodeUnitData(
+        {2,
+         {{"hfoo", {text("unam", "Footman Captain"), {"ugol", 0, "", 150}, text("upro", "TRIGSTR_001")}},
+          {"hpea", {text("uico", "BTNPeasant.blp"), text("unam", "TRIGSTR_2"), text("unsf", "(Builder)")}}},
+         {{"h000hkni", {text("unam", "Рыцарь"), text("upro", "TRIGSTR_3"), text("unsf", "TRIGSTR_404")}}}});
+}
+const std::string kSampleStrings =
+    "\xEF\xBB\xBFSTRING 1\r\n{\r\nSir Aldric\r\n}\r\n\r\nSTRING 2\r\n// a comment\r\n{\r\nVillager\r\n}\r\n"
+    "STRING 3\r\n{\r\n騎士団長\r\nof the Watch\r\n}\r\n";
+const std::string kSampleReport =
+    "\"hfoo\": unam=Footman Captain\r\n"
+    "\"hfoo\": upro=Sir Aldric\r\r\n"
+    "\"hpea\": unam=Villager\r\r\n"
+    "\"hpea\": unsf=(Builder)\r\n"
+    "\"h000hkni\": unam=Рыцарь\r\n"
+    "\"h000hkni\": upro=騎士団長\r\r\r\nof the Watch\r\r\n"
+    "\"h000hkni\": unsf=\r\n";
+
+std::vector<mw::Member> sampleMembers(mw::Packing packing = mw::Packing::kZlib) {
+    return {{"war3map.w3u", sampleUnitData(), packing}, {"war3map.wts", kSampleStrings, packing}};
+}
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "unitnames-e2e-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        root_ = pattern;
+        maps_ = root_ / "maps";
+        work_ = root_ / "work";
+        fs::create_directories(maps_);
+        fs::create_directories(work_);
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(root_, ignored);
+    }
+
+    fs::path writeMap(const std::vector<mw::Member>& members, const mw::ArchiveOptions& options = {},
+                      const std::string& name = "map.w3x") {
+        const fs::path path = maps_ / name;
+        mw::writeMapArchive(path, members, options);
+        return path;
+    }
+
+    ToolResult run(const std::vector<std::string>& args) { return runTool(args, work_); }
+
+    // Runs on `map` with an earlier report in place, and checks that the map
+    // is left exactly as it was.
+    ToolResult runOnMap(const fs::path& map, std::vector<std::string> extraArgs = {}) {
+        writeFile(report(), kOldReport);
+        const std::string before = readFile(map);
+        extraArgs.insert(extraArgs.begin(), map.string());
+        ToolResult result = run(extraArgs);
+        EXPECT_EQ(readFile(map), before) << "the map changed";
+        return result;
+    }
+
+    fs::path report() const { return work_ / "out.txt"; }
+
+    fs::path root_;
+    fs::path maps_;  // where the maps lie
+    fs::path work_;  // the tool's working directory
+};
+
+struct ArchiveVariant {
+    const char* name;
+    mw::Packing packing;
+    mw::ArchiveOptions options;
+};
+
+TEST_F(EndToEnd, ReportsEveryArchiveVariant) {
+    const std::vector<ArchiveVariant> variants = {
+        {"stored", mw::Packing::kStored, {}},
+        {"zlib", mw::Packing::kZlib, {}},
+        {"bzip2", mw::Packing::kBzip2, {}},
+        {"PKWARE implode", mw::Packing::kImplode, {}},
+        {"encrypted with the fixed key", mw::Packing::kZlibEncrypted, {}},
+        {"no listfile", mw::Packing::kZlib, {.listfile = false}},
+        {"format version 4", mw::Packing::kZlib, {.formatVersion = 4}},
+        {"behind a map header", mw::Packing::kZlib, {.mapHeader = true}},
+        {"encrypted, no listfile, behind a map header", mw::Packing::kZlibEncrypted,
+         {.formatVersion = 1, .listfile = false, .mapHeader = true}},
+    };
+    for (const ArchiveVariant& variant : variants) {
+        SCOPED_TRACE(variant.name);
+        const ToolResult result = runOnMap(writeMap(sampleMembers(variant.packing), variant.options));
+        EXPECT_EQ(result.exitStatus, 0);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(readFile(report()), kSampleReport);
+    }
+}
+
+TEST_F(EndToEnd, UsesOnlyTheFirstArgument) {
+    const fs::path map = writeMap(sampleMembers());
+    const ToolResult result = runOnMap(map, {"missing.w3x", "--help"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(report()), kSampleReport);
+    EXPECT_FALSE(fs::exists(maps_ / "out.txt")) << "the report belongs in the working directory";
+}
+
+TEST_F(EndToEnd, DoesNothingWithoutAnArgument) {
+    ToolResult result = run({});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.out + result.err, "");
+    EXPECT_FALSE(fs::exists(report()));
+
+    writeFile(report(), kOldReport);
+    result = run({});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(readFile(report()), kOldReport);
+}
+
+struct FailureCase {
+    const char* name;
+    std::vector<mw::Member> members;  // none: the case makes its own path
+    std::string path;                 // relative to the maps directory, when there are no members
+    std::string expectedError;        // what follows "unitnames: <path>"
+};
+
+// Every failure before the report: one message, exit status 1, and the
+// earlier report left as it was.
+TEST_F(EndToEnd, FailuresBeforeTheReportLeaveItUntouched) {
+    writeFile(maps_ / "notes.txt", "not an archive\n");
+    writeFile(maps_ / "empty.w3x", "");
+    const std::string unitData = sampleUnitData();
+    const std::vector<FailureCase> cases = {
+        {"missing archive", {}, "missing.w3x",
+         ": cannot open as a map archive: No such file or directory\n" + kUsage},
+        {"not an archive", {}, "notes.txt", ": cannot open as a map archive: not an MPQ archive\n" + kUsage},
+        {"an empty file", {}, "empty.w3x", ": cannot open as a map archive: not an MPQ archive\n" + kUsage},
+        {"a directory", {}, ".", ": cannot open as a map archive: Is a directory\n" + kUsage},
+        {"unit data missing", {{"war3map.wts", kSampleStrings}}, "", ": war3map.w3u: not found in the archive\n"},
+        {"trigger strings missing", {{"war3map.w3u", unitData}}, "", ": war3map.wts: not found in the archive\n"},
+    };
+    for (const FailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path map = c.members.empty() ? maps_ / c.path : writeMap(c.members);
+        writeFile(report(), kOldReport);
+        const ToolResult result = run({map.string()});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, "unitnames: " + map.string() + c.expectedError);
+        EXPECT_EQ(readFile(report()), kOldReport);
+    }
+
+    writeFile(report(), kOldReport);
+    const ToolResult result = run({""});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: \"\": cannot open as a map archive: Invalid argument\n" + kUsage);
+    EXPECT_EQ(readFile(report()), kOldReport);
+}
+
+TEST_F(EndToEnd, RejectsADamagedMember) {
+    // Large enough to span several sectors, so the damage lies after the
+    // sector offsets and inside the compressed data.
+    std::string unitData = mw::encodeUnitData({2, {{"hfoo", {text("unam", "Footman")}}}, {}});
+    for (int i = 0; unitData.size() < 20000; ++i) unitData += std::to_string(i * 7919 % 10007);
+    const fs::path map = writeMap({{"war3map.w3u", unitData}, {"war3map.wts", kSampleStrings}});
+    const mw::StoredExtent stored = mw::findStoredMember(map, "war3map.w3u");
+    std::string bytes = readFile(map);
+    for (std::uint64_t i = stored.offset + stored.size / 2; i < stored.offset + stored.size; ++i) bytes[i] ^= 0x5A;
+    writeFile(map, bytes);
+
+    const ToolResult result = runOnMap(map);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(result.err.starts_with("unitnames: " + map.string() + ": war3map.w3u: damaged: only "))
+        << result.err;
+    EXPECT_EQ(readFile(report()), kOldReport);
+}
+
+TEST_F(EndToEnd, TakesZeroByteMembers) {
+    // No trigger strings: references resolve to empty texts.
+    ToolResult result = runOnMap(writeMap({{"war3map.w3u", sampleUnitData()}, {"war3map.wts", ""}}));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(report()),
+              "\"hfoo\": unam=Footman Captain\r\n\"hfoo\": upro=\r\n\"hpea\": unam=\r\n\"hpea\": unsf=(Builder)\r\n"
+              "\"h000hkni\": unam=Рыцарь\r\n\"h000hkni\": upro=\r\n\"h000hkni\": unsf=\r\n");
+
+    // No unit data: the report is made, empty, and the data said to end early.
+    const fs::path map = writeMap({{"war3map.w3u", ""}, {"war3map.wts", kSampleStrings}});
+    result = runOnMap(map);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + map.string() +
+                              ": war3map.w3u: unit data ends at byte 0 before its counts are used up (a read at byte "
+                              "0 passes its end); the report holds the lines before that point\n");
+    EXPECT_EQ(readFile(report()), "");
+}
+
+TEST_F(EndToEnd, KeepsTheLinesBeforeUnitDataThatEndsEarly) {
+    const std::string unitData = sampleUnitData();
+    const std::size_t cut = unitData.find("(Builder)") + 4;
+    const fs::path map = writeMap({{"war3map.w3u", unitData.substr(0, cut)}, {"war3map.wts", kSampleStrings}});
+    const ToolResult result = runOnMap(map);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find(": war3map.w3u: unit data ends at byte " + std::to_string(cut)), std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFile(report()), "\"hfoo\": unam=Footman Captain\r\n\"hfoo\": upro=Sir Aldric\r\r\n"
+                                  "\"hpea\": unam=Villager\r\r\n");
+}
+
+TEST_F(EndToEnd, EmptyReportWhenNoNameIsSet) {
+    const std::string unitData = mw::encodeUnitData({2, {{"hfoo", {{"unam", 0, "", 1}, text("uico", "x")}}}, {}});
+    const ToolResult result = runOnMap(writeMap({{"war3map.w3u", unitData}, {"war3map.wts", kSampleStrings}}));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(fs::exists(report()));
+    EXPECT_EQ(readFile(report()), "");
+}
+
+TEST_F(EndToEnd, ReportsAReportThatCannotBeWritten) {
+    const fs::path map = writeMap(sampleMembers());
+
+    fs::create_directory(report());
+    ToolResult result = run({map.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: out.txt: cannot create: Is a directory\n");
+    fs::remove(report());
+
+    // Every write to a full device fails.
+    fs::create_symlink("/dev/full", report());
+    result = run({map.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: out.txt: cannot write: No space left on device\n");
+}
+
+// Maps are often read-only copies; the tool never needs to write to them.
+TEST_F(EndToEnd, ReadsAMapItMayNotWrite) {
+    const fs::path map = writeMap(sampleMembers());
+    fs::permissions(map, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    if (geteuid() != 0) {
+        const ToolResult result = runOnMap(map);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(readFile(report()), kSampleReport);
+        return;
+    }
+    // Root may write anything: run as an unprivileged user instead, with a
+    // copy of the executable where that user can reach it.
+    fs::permissions(root_, fs::perms::all, fs::perm_options::add);
+    fs::permissions(maps_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(work_, fs::perms::all);
+    const fs::path executable = root_ / "unitnames";
+    fs::copy_file(unitnames::testing::toolExecutable(), executable);
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    const std::string before = readFile(map);
+    const ToolResult result = runTool({map.string()}, work_,
+                                      {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"},
+                                      executable.string());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(report()), kSampleReport);
+    EXPECT_EQ(readFile(map), before);
+}
+
+}  // namespace

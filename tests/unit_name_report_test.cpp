@@ -1,0 +1,149 @@
+#include "units/unit_name_report.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "map_writer/map_writer.h"
+
+using namespace std::string_literals;
+using unitnames::DataCursor;
+using unitnames::TriggerStringTable;
+using unitnames::writeUnitNameReport;
+namespace mw = unitnames::mapwriter;
+
+namespace {
+
+struct Walk {
+    std::string report;
+    bool complete;
+    std::size_t stoppedAt;
+};
+
+Walk walk(std::string unitData, const std::string& triggerStrings = "") {
+    TriggerStringTable table(triggerStrings);
+    DataCursor cursor(std::move(unitData));
+    std::ostringstream report;
+    writeUnitNameReport(cursor, report, table);
+    return {report.str(), static_cast<bool>(cursor), cursor.offset()};
+}
+
+mw::UnitData oneObject(std::string codes, std::vector<mw::UnitModification> modifications) {
+    return {2, {{std::move(codes), std::move(modifications)}}, {}};
+}
+
+mw::UnitModification text(std::string field, std::string value) {
+    return {std::move(field), 3, std::move(value), 0};
+}
+
+TEST(UnitNameReport, WorkedExample) {
+    const std::string unitData =
+        "\x02\0\0\0" "\x01\0\0\0" "ABCD\0\0\0\0" "\x03\0\0\0"
+        "unam" "\x03\0\0\0" "Scout\0" "\0\0\0\0"
+        "upro" "\x03\0\0\0" "TRIGSTR_12\0" "\0\0\0\0"
+        "unsf" "\0\0\0\0" "\x05\0\0\0" "\0\0\0\0"
+        "\0\0\0\0"s;
+    ASSERT_EQ(unitData.size(), 81u);
+    const Walk result = walk(unitData, "STRING 12\r\n{\r\nTom\r\n}\r\n");
+    EXPECT_EQ(result.report, "\"ABCD\": unam=Scout\r\n\"ABCD\": upro=Tom\r\r\n");
+    EXPECT_EQ(result.report.size(), 39u);
+    EXPECT_TRUE(result.complete);
+}
+
+struct ReportCase {
+    const char* name;
+    mw::UnitData data;
+    std::string report;
+};
+
+TEST(UnitNameReport, WritesALineForEveryTextNameField) {
+    const std::string strings = "STRING 0\n{\nZero\n}\nSTRING 1\n{\nOne\n}\n"
+                                "STRING 2\n{\nFirst\nSecond\n}\n"
+                                "STRING 3\r\n{\r\nFirst\r\nSecond\r\n}\r\n";
+    const std::vector<ReportCase> cases = {
+        {"no objects", {2, {}, {}}, ""},
+        {"both tables, in order",
+         {2, {{"hfoo", {text("unam", "A")}}}, {{"h000hfoo", {text("upro", "B"), text("unsf", "C")}}}},
+         "\"hfoo\": unam=A\r\n\"h000hfoo\": upro=B\r\n\"h000hfoo\": unsf=C\r\n"},
+        {"an object without modifications",
+         {2, {{"hfoo", {}}, {"hpea", {text("unam", "A")}}}, {}},
+         "\"hpea\": unam=A\r\n"},
+        {"object codes whose first byte is zero", oneObject("\0abc"s, {text("unam", "A")}), "\"\": unam=A\r\n"},
+        {"object codes cut at their first zero byte", oneObject("ab\0cdefg"s, {text("unam", "A")}), "\"ab\": unam=A\r\n"},
+        {"a line feed in the object codes", oneObject("a\nb", {text("unam", "A")}), "\"a\r\nb\": unam=A\r\n"},
+        {"an empty text", oneObject("hfoo", {text("unam", "")}), "\"hfoo\": unam=\r\n"},
+        {"name fields with 4-byte values take 16 bytes each",
+         oneObject("hfoo", {{"unam", 0, "", 3}, {"upro", 1, "", 3}, {"unsf", 2, "", 3}, {"unam", 7, "", 3},
+                            text("unam", "A")}),
+         "\"hfoo\": unam=A\r\n"},
+        {"other field codes",
+         oneObject("hfoo", {text("UNAM", "x"), text("Unam", "x"), text("una\0"s, "x"), text("uico", "x"),
+                            text("unsf", "A")}),
+         "\"hfoo\": unsf=A\r\n"},
+        {"texts that are not references",
+         oneObject("hfoo", {text("unam", "TRIGSTRx1"), text("unam", "trigstr_1"), text("unam", "TRIGSTR")}),
+         "\"hfoo\": unam=TRIGSTRx1\r\n\"hfoo\": unam=trigstr_1\r\n\"hfoo\": unam=TRIGSTR\r\n"},
+        {"references",
+         oneObject("hfoo", {text("unam", "TRIGSTR_1"), text("unam", "TRIGSTR_"), text("unam", "TRIGSTR_9")}),
+         "\"hfoo\": unam=One\r\n\"hfoo\": unam=Zero\r\n\"hfoo\": unam=\r\n"},
+        {"line feeds in a text", oneObject("hfoo", {text("unam", "A\nB\r")}), "\"hfoo\": unam=A\r\nB\r\r\n"},
+        {"resolved texts joined by CR LF",
+         oneObject("hfoo", {text("unam", "TRIGSTR_2"), text("unam", "TRIGSTR_3")}),
+         "\"hfoo\": unam=First\r\r\nSecond\r\n\"hfoo\": unam=First\r\r\r\nSecond\r\r\n"},
+    };
+    for (const ReportCase& c : cases) {
+        const Walk result = walk(mw::encodeUnitData(c.data), strings);
+        EXPECT_EQ(result.report, c.report) << c.name;
+        EXPECT_TRUE(result.complete) << c.name;
+    }
+}
+
+TEST(UnitNameReport, IgnoresWhatFollowsTheSecondTable) {
+    const std::string unitData = mw::encodeUnitData(oneObject("hfoo", {text("unam", "A")}));
+    const Walk result = walk(unitData + "\x01\0\0\0garbage"s);
+    EXPECT_EQ(result.report, "\"hfoo\": unam=A\r\n");
+    EXPECT_TRUE(result.complete);
+}
+
+// Cut the data at every length: the lines whose text lies wholly before the
+// cut are written, and the walk says where it stopped.
+TEST(UnitNameReport, StopsWhereTheDataEnds) {
+    const mw::UnitData data = {
+        2,
+        {{"hfoo", {text("unam", "Alpha"), {"uhpm", 0, "", 5}, text("upro", "TRIGSTR_1")}}, {"hpea", {}}},
+        {{"h000hfoo", {text("uico", "icon"), text("unsf", "Gamma")}}}};
+    const std::string unitData = mw::encodeUnitData(data);
+    const std::vector<std::pair<std::string, std::string>> lines = {
+        {"Alpha", "\"hfoo\": unam=Alpha\r\n"},
+        {"TRIGSTR_1", "\"hfoo\": upro=One\r\n"},
+        {"Gamma", "\"h000hfoo\": unsf=Gamma\r\n"},
+    };
+    for (std::size_t length = 0; length < unitData.size(); ++length) {
+        std::string expected;
+        for (const auto& [value, line] : lines) {
+            if (unitData.find(value + '\0') + value.size() + 1 <= length) expected += line;
+        }
+        const Walk result = walk(unitData.substr(0, length), "STRING 1\n{\nOne\n}\n");
+        EXPECT_EQ(result.report, expected) << "length " << length;
+        EXPECT_FALSE(result.complete) << "length " << length;
+        EXPECT_LE(result.stoppedAt, length) << "length " << length;
+    }
+    EXPECT_TRUE(walk(unitData).complete);
+}
+
+TEST(UnitNameReport, HugeCountsOverShortDataEndAtOnce) {
+    const std::vector<std::string> cases = {
+        "\x02\0\0\0\xFF\xFF\xFF\xFF"s,
+        "\x02\0\0\0\xFF\xFF\xFF\xFF" "hfoo\0\0\0\0" "\xFF\xFF\xFF\xFF"s,
+        "\x02\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF" "hfoo\0\0\0\0" "\xFF\xFF\xFF\xFF" "unam\x03\0\0\0A\0\0\0\0\0"s,
+    };
+    for (const std::string& unitData : cases) {
+        const Walk result = walk(unitData);
+        EXPECT_FALSE(result.complete);
+        EXPECT_EQ(result.stoppedAt, unitData.size());
+    }
+}
+
+}  // namespace

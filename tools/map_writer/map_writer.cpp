@@ -1,0 +1,164 @@
+#include "map_writer.h"
+
+#include <StormLib.h>
+
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+
+namespace unitnames::mapwriter {
+
+namespace {
+
+void appendU32(std::string& out, std::uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift & 0xFF));
+}
+
+void appendObjects(std::string& out, const std::vector<UnitObject>& objects) {
+    appendU32(out, static_cast<std::uint32_t>(objects.size()));
+    for (const UnitObject& object : objects) {
+        std::string codes = object.codes;
+        codes.resize(8, '\0');
+        out += codes;
+        appendU32(out, static_cast<std::uint32_t>(object.modifications.size()));
+        for (const UnitModification& modification : object.modifications) {
+            std::string field = modification.fieldCode;
+            field.resize(4, '\0');
+            out += field;
+            appendU32(out, modification.valueType);
+            if (modification.valueType == 3) {
+                out += modification.text;
+                out.push_back('\0');
+            } else {
+                appendU32(out, modification.value);
+            }
+            appendU32(out, 0);
+        }
+    }
+}
+
+[[noreturn]] void fail(const std::string& what) {
+    throw std::runtime_error(what + " (library error " + std::to_string(GetLastError()) + ")");
+}
+
+struct FlagsAndCompression {
+    DWORD flags;
+    DWORD compression;
+};
+
+FlagsAndCompression storage(Packing packing) {
+    switch (packing) {
+        case Packing::kStored: return {0, 0};
+        case Packing::kZlib: return {MPQ_FILE_COMPRESS, MPQ_COMPRESSION_ZLIB};
+        case Packing::kBzip2: return {MPQ_FILE_COMPRESS, MPQ_COMPRESSION_BZIP2};
+        case Packing::kImplode: return {MPQ_FILE_IMPLODE, MPQ_COMPRESSION_PKWARE};
+        case Packing::kZlibEncrypted:
+            return {MPQ_FILE_COMPRESS | MPQ_FILE_ENCRYPTED | MPQ_FILE_FIX_KEY, MPQ_COMPRESSION_ZLIB};
+    }
+    return {0, 0};
+}
+
+std::string readWholeFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+std::string encodeUnitData(const UnitData& data) {
+    std::string out;
+    appendU32(out, data.leadingValue);
+    appendObjects(out, data.originalObjects);
+    appendObjects(out, data.customObjects);
+    return out;
+}
+
+UnitData parseUnitListing(std::string_view listing) {
+    UnitData data;
+    std::vector<UnitObject>* table = &data.originalObjects;
+    std::istringstream lines{std::string(listing)};
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const auto bad = [&](const char* why) {
+            throw std::runtime_error("unit listing line " + std::to_string(number) + ": " + why);
+        };
+        if (line == "[original]") {
+            table = &data.originalObjects;
+        } else if (line == "[custom]") {
+            table = &data.customObjects;
+        } else if (line.starts_with("object ")) {
+            table->push_back({line.substr(7), {}});
+        } else {
+            if (table->empty()) bad("a modification before the first object");
+            std::istringstream fields(line);
+            UnitModification modification;
+            if (!(fields >> modification.fieldCode >> modification.valueType)) bad("expected FIELD TYPE VALUE");
+            if (modification.valueType == 3) {
+                std::getline(fields >> std::ws, modification.text);
+            } else if (!(fields >> modification.value)) {
+                bad("expected a number");
+            }
+            table->back().modifications.push_back(std::move(modification));
+        }
+    }
+    return data;
+}
+
+void writeMapArchive(const std::filesystem::path& path, const std::vector<Member>& members,
+                     const ArchiveOptions& options) {
+    const std::filesystem::path archivePath =
+        options.mapHeader ? std::filesystem::path(path.string() + ".mpq") : path;
+    std::filesystem::remove(archivePath);
+
+    DWORD createFlags = options.formatVersion == 4 ? MPQ_CREATE_ARCHIVE_V4 : MPQ_CREATE_ARCHIVE_V1;
+    if (options.listfile) createFlags |= MPQ_CREATE_LISTFILE;
+    HANDLE archive = nullptr;
+    if (!SFileCreateArchive(archivePath.c_str(), createFlags, 16, &archive)) fail("cannot create " + archivePath.string());
+
+    for (const Member& member : members) {
+        const auto [flags, compression] = storage(member.packing);
+        HANDLE file = nullptr;
+        if (!SFileCreateFile(archive, member.name.c_str(), 0, static_cast<DWORD>(member.bytes.size()), 0,
+                             flags | MPQ_FILE_REPLACEEXISTING, &file)) {
+            SFileCloseArchive(archive);
+            fail("cannot add " + member.name);
+        }
+        const bool written = member.bytes.empty() ||
+                             SFileWriteFile(file, member.bytes.data(), static_cast<DWORD>(member.bytes.size()),
+                                            compression);
+        if (!SFileFinishFile(file) || !written) {
+            SFileCloseArchive(archive);
+            fail("cannot write " + member.name);
+        }
+    }
+    if (!SFileCloseArchive(archive)) fail("cannot finish " + archivePath.string());
+
+    if (options.mapHeader) {
+        // The map header: a magic, then the rest of 512 bytes the archive
+        // library skips while it searches for the archive header.
+        std::string bytes = "HM3W";
+        bytes.resize(512, '\0');
+        bytes += readWholeFile(archivePath);
+        std::filesystem::remove(archivePath);
+        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+}
+
+StoredExtent findStoredMember(const std::filesystem::path& path, const std::string& name) {
+    HANDLE archive = nullptr;
+    if (!SFileOpenArchive(path.c_str(), 0, STREAM_FLAG_READ_ONLY, &archive)) fail("cannot open " + path.string());
+    HANDLE file = nullptr;
+    StoredExtent extent;
+    const bool found = SFileOpenFileEx(archive, name.c_str(), SFILE_OPEN_FROM_MPQ, &file) &&
+                       SFileGetFileInfo(file, SFileInfoByteOffset, &extent.offset, sizeof extent.offset, nullptr) &&
+                       SFileGetFileInfo(file, SFileInfoCompressedSize, &extent.size, sizeof extent.size, nullptr);
+    if (file != nullptr) SFileCloseFile(file);
+    SFileCloseArchive(archive);
+    if (!found) fail("cannot find " + name);
+    return extent;
+}
+
+}  // namespace unitnames::mapwriter

@@ -1,0 +1,69 @@
+// Builds unit data and real map archives for the tests, the sample map and the
+// benchmarks, through the archive library's writing functions.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace unitnames::mapwriter {
+
+// A modification: value type 3 carries `text`, any other type `value`.
+struct UnitModification {
+    std::string fieldCode;  // four bytes
+    std::uint32_t valueType = 3;
+    std::string text;
+    std::uint32_t value = 0;
+};
+
+struct UnitObject {
+    std::string codes;  // up to eight bytes, padded with zero bytes
+    std::vector<UnitModification> modifications;
+};
+
+struct UnitData {
+    std::uint32_t leadingValue = 2;
+    std::vector<UnitObject> originalObjects;
+    std::vector<UnitObject> customObjects;
+};
+
+std::string encodeUnitData(const UnitData& data);
+
+// Reads the fixture listing of unit data, a line each:
+//   # comment            ignored, as are blank lines
+//   [original] / [custom]  the table the following objects go to
+//   object CODES          a new object record
+//   FIELD 3 TEXT          a text modification (TEXT is the rest of the line)
+//   FIELD TYPE NUMBER     any other modification
+// Throws std::runtime_error naming the line when a line does not fit.
+UnitData parseUnitListing(std::string_view listing);
+
+// How a member is stored in the archive.
+enum class Packing { kStored, kZlib, kBzip2, kImplode, kZlibEncrypted };
+
+struct Member {
+    std::string name;
+    std::string bytes;
+    Packing packing = Packing::kZlib;
+};
+
+struct ArchiveOptions {
+    int formatVersion = 1;     // 1 or 4
+    bool listfile = true;      // without one, members are found by name only
+    bool mapHeader = false;    // a 512-byte map header in front of the archive
+};
+
+// Throws std::runtime_error when the library fails.
+void writeMapArchive(const std::filesystem::path& path, const std::vector<Member>& members,
+                     const ArchiveOptions& options = {});
+
+// Where a member's stored bytes lie in the archive file, to damage them.
+struct StoredExtent {
+    std::uint64_t offset = 0;
+    std::uint32_t size = 0;
+};
+StoredExtent findStoredMember(const std::filesystem::path& path, const std::string& name);
+
+}  // namespace unitnames::mapwriter
