@@ -31,9 +31,11 @@ void generate(unsigned long objects, mw::UnitData& data, std::string& strings) {
         for (unsigned long rest = i, at = 3; at > 0 && rest > 0; rest /= 36, --at) {
             codes[at] = "0123456789abcdefghijklmnopqrstuvwxyz"[rest % 36];
         }
-        mw::UnitObject object{codes, {}};
+        // Changed standard objects carry only their own code.
+        const bool custom = i % 2 != 0;
+        mw::UnitObject object{custom ? codes : codes.substr(0, 4), {}};
         object.modifications = {
-            {"unam", 3, "Generated Footman Captain of the Northern Watch " + n, 0},
+            {"unam", 3, "Footman Captain of the Watch " + n, 0},
             {"upro", 3, "TRIGSTR_" + n, 0},
             {"unsf", 3, "(Level " + std::to_string(i % 10 + 1) + " Veteran of Many Battles)", 0},
             {"uhpm", 0, "", 420},
@@ -41,10 +43,8 @@ void generate(unsigned long objects, mw::UnitData& data, std::string& strings) {
             {"ua1b", 0, "", 12},
             {"udef", 1, "", 0x40000000},
             {"uico", 3, "ReplaceableTextures\\CommandButtons\\BTNFootman" + n + ".blp", 0},
-            {"umdl", 3, "units\\human\\Footman\\Footman" + n + ".mdl", 0},
-            {"utip", 3, "Train Footman Captain " + n, 0},
         };
-        (i % 2 == 0 ? data.originalObjects : data.customObjects).push_back(std::move(object));
+        (custom ? data.customObjects : data.originalObjects).push_back(std::move(object));
         strings += "STRING " + n + "\n{\nCaptain " + n + " of the Watch\n}\n\n";
     }
 }
