@@ -214,6 +214,26 @@ TEST_F(EndToEnd, RejectsADamagedMember) {
     EXPECT_EQ(readFile(report()), kOldReport);
 }
 
+// Archives found by fuzzing that lead the archive library into faults of its
+// own: the run still ends in a clear error.
+TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"patch_flag_overflow.w3x", ": war3map.w3u: damaged: marked as a patch file, which a map archive cannot hold\n"},
+        {"zero_sector_size.w3x", ": damaged: the archive header gives a sector size of zero\n"},
+        {"sector_offsets_overflow.w3x",
+         ": war3map.w3u: damaged: only 0 of its 454 bytes could be read (the archive's data is damaged)\n"},
+    };
+    for (const auto& [name, error] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path map = maps_ / name;
+        fs::copy_file(fs::path(UNITNAMES_FIXTURES) / "hostile" / name, map);
+        const ToolResult result = runOnMap(map);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "unitnames: " + map.string() + error);
+        EXPECT_EQ(readFile(report()), kOldReport);
+    }
+}
+
 TEST_F(EndToEnd, TakesZeroByteMembers) {
     // No trigger strings: references resolve to empty texts.
     ToolResult result = runOnMap(writeMap({{"war3map.w3u", sampleUnitData()}, {"war3map.wts", ""}}));

@@ -22,9 +22,9 @@ struct Walk {
     std::size_t stoppedAt;
 };
 
-Walk walk(std::string unitData, const std::string& triggerStrings = "") {
+Walk walk(const std::string& unitData, const std::string& triggerStrings = "") {
     TriggerStringTable table(triggerStrings);
-    DataCursor cursor(std::move(unitData));
+    DataCursor cursor(unitnames::ByteBuffer::copyOf(unitData));
     std::ostringstream report;
     writeUnitNameReport(cursor, report, table);
     return {report.str(), static_cast<bool>(cursor), cursor.offset()};

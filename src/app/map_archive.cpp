@@ -49,10 +49,18 @@ MapArchive openMapArchive(const std::string& path) {
         throw RunError(path.empty() ? "\"\"" : path, "cannot open as a map archive: " + describeLibraryError(code),
                        true);
     }
-    return MapArchive(handle);
+    MapArchive archive(handle);
+
+    // The library divides by the sector size when it reads a member, and a
+    // damaged header can make it zero (its shift count overflows).
+    DWORD sectorSize = 0;
+    if (SFileGetFileInfo(handle, SFileMpqSectorSize, &sectorSize, sizeof sectorSize, nullptr) && sectorSize == 0) {
+        throw RunError(path, "damaged: the archive header gives a sector size of zero");
+    }
+    return archive;
 }
 
-std::string loadMemberFile(const MapArchive& archive, const std::string& archivePath, const char* memberName) {
+ByteBuffer loadMemberFile(const MapArchive& archive, const std::string& archivePath, const char* memberName) {
     const std::string what = archivePath + ": " + memberName;
 
     HANDLE handle = nullptr;
@@ -63,17 +71,23 @@ std::string loadMemberFile(const MapArchive& archive, const std::string& archive
     }
     const MemberFile member(handle);
 
+    // Patch files belong to update archives, never to maps. The library
+    // trusts the patch header's length field when it reads one and writes it
+    // past its buffer, so a member that claims to be one is refused unread.
+    DWORD flags = 0;
+    if (SFileGetFileInfo(handle, SFileInfoFlags, &flags, sizeof flags, nullptr) && (flags & MPQ_FILE_PATCH_FILE) != 0) {
+        throw RunError(what, "damaged: marked as a patch file, which a map archive cannot hold");
+    }
+
     const DWORD size = SFileGetFileSize(handle, nullptr);
     if (size == SFILE_INVALID_SIZE) {
         throw RunError(what, "cannot get its size: " + describeLibraryError(GetLastError()));
     }
 
-    std::string text;
+    ByteBuffer text;
     try {
-        text.resize(size);
+        text = ByteBuffer::uninitialised(size);
     } catch (const std::bad_alloc&) {
-        throw RunError(what, "not enough memory for its " + std::to_string(size) + " bytes");
-    } catch (const std::length_error&) {
         throw RunError(what, "not enough memory for its " + std::to_string(size) + " bytes");
     }
 

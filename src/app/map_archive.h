@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "units/byte_buffer.h"
+
 namespace unitnames {
 
 struct ArchiveCloser {
@@ -19,6 +21,6 @@ MapArchive openMapArchive(const std::string& path);
 // The whole content of one member, exactly the bytes it holds, nothing
 // converted. Throws RunError when the member is absent, its buffer cannot be
 // had, or it cannot be read in full (a read error or damaged data).
-std::string loadMemberFile(const MapArchive& archive, const std::string& archivePath, const char* memberName);
+ByteBuffer loadMemberFile(const MapArchive& archive, const std::string& archivePath, const char* memberName);
 
 }  // namespace unitnames

@@ -1,7 +1,5 @@
 #include "units/data_cursor.h"
 
-#include <cstring>
-
 namespace unitnames {
 
 std::string_view DataCursor::take(std::size_t count) {
@@ -31,12 +29,11 @@ void DataCursor::skip(std::size_t count) {
 
 std::string_view DataCursor::readZeroTerminated() {
     if (failed_) return {};
-    const void* zero = std::memchr(data_.data() + offset_, '\0', data_.size() - offset_);
-    if (zero == nullptr) {
+    const std::size_t length = data_.substr(offset_).find('\0');
+    if (length == std::string_view::npos) {
         failed_ = true;
         return {};
     }
-    const std::size_t length = static_cast<const char*>(zero) - (data_.data() + offset_);
     const std::string_view text = take(length);
     skip(1);
     return text;

@@ -9,14 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
+
+#include "units/byte_buffer.h"
 
 namespace unitnames {
 
 class DataCursor {
 public:
-    explicit DataCursor(std::string data) : data_(std::move(data)) {}
+    explicit DataCursor(ByteBuffer data) : buffer_(std::move(data)), data_(buffer_.view()) {}
 
     // A 32-bit little-endian number.
     std::uint32_t readU32();
@@ -34,7 +35,8 @@ public:
 private:
     std::string_view take(std::size_t count);
 
-    std::string data_;
+    ByteBuffer buffer_;
+    std::string_view data_;
     std::size_t offset_ = 0;
     bool failed_ = false;
 };

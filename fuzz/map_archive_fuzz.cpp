@@ -1,0 +1,60 @@
+// The whole run over an arbitrary archive file: the archive library's own
+// parsing of hostile archives, then the tool's. Each input is written to a
+// file in a private directory, which is also the working directory.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+
+#include "app/run.h"
+#include "app/run_error.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+const std::string kOldReport = "an earlier report\r\n";
+
+std::string readFile(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    std::string dir = (fs::temp_directory_path() / "unitnames-fuzz-XXXXXX").string();
+    if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) std::abort();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::ofstream("map.w3x", std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    std::ofstream("out.txt", std::ios::binary | std::ios::trunc) << kOldReport;
+
+    std::string failure;
+    try {
+        unitnames::runUnitNames("map.w3x");
+    } catch (const unitnames::RunError& error) {
+        failure = error.what();
+    } catch (const std::bad_alloc&) {
+        failure = "memory";
+    }
+    // The report is replaced only once both members have been read whole;
+    // every failure before that leaves the earlier one as it was.
+    const bool reportWritten = failure.empty() || failure.find("unit data ends at byte") != std::string::npos;
+    if (!reportWritten) check(readFile("out.txt") == kOldReport);
+    check(fs::file_size("map.w3x") == size);
+    return 0;
+}

@@ -1,0 +1,80 @@
+// The unit-data walk over arbitrary bytes, with a small fixed table, into an
+// in-memory report.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include "strings/trigger_string_table.h"
+#include "units/data_cursor.h"
+#include "units/unit_name_report.h"
+
+using namespace unitnames;
+
+namespace {
+
+void check(bool condition) {
+    if (!condition) std::abort();
+}
+
+// Counts the lines as they are flushed: the walk flushes once per line.
+class LineCountingBuffer : public std::stringbuf {
+public:
+    std::size_t lines = 0;
+
+protected:
+    int sync() override {
+        ++lines;
+        return std::stringbuf::sync();
+    }
+};
+
+struct Walk {
+    std::string report;
+    std::size_t lines;
+    bool complete;
+    std::size_t offset;
+};
+
+Walk walk(std::string_view bytes) {
+    TriggerStringTable table("STRING 1\n{\nOne\n}\nSTRING 2\r\n{\r\nTwo\r\nlines\r\n}\r\n");
+    DataCursor cursor(ByteBuffer::copyOf(bytes));
+    LineCountingBuffer buffer;
+    std::ostream report(&buffer);
+    writeUnitNameReport(cursor, report, table);
+    return {buffer.str(), buffer.lines, static_cast<bool>(cursor), cursor.offset()};
+}
+
+std::size_t countNameFieldCodes(std::string_view bytes) {
+    std::size_t count = 0;
+    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
+        const std::string_view code = bytes.substr(at, 4);
+        count += code == "unam" || code == "upro" || code == "unsf";
+    }
+    return count;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+    const Walk result = walk(bytes);
+
+    // Each line stands for a name field code at its own place in the data.
+    check(result.lines <= countNameFieldCodes(bytes));
+    // Every line is complete: the report ends with a line end.
+    check(result.report.empty() || result.report.ends_with("\r\n"));
+    check(result.offset <= size);
+
+    // What follows the data changes nothing once the walk is complete; while
+    // it is not, more data can only add lines after those already written.
+    const Walk extended = walk(std::string(bytes) + std::string("\x01\0\0\0unam\x03\0\0\0X\0", 13));
+    if (result.complete) {
+        check(extended.complete && extended.report == result.report && extended.offset == result.offset);
+    } else {
+        check(extended.report.starts_with(result.report));
+    }
+    return 0;
+}

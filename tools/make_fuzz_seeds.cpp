@@ -1,0 +1,86 @@
+// make_fuzz_seeds DIR: writes the fuzz targets' seed corpora, made from the
+// sample map's fixtures and the cases the tests use, into DIR/<target>/.
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "map_writer/map_writer.h"
+
+namespace fs = std::filesystem;
+namespace mw = unitnames::mapwriter;
+using namespace std::string_literals;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeSeed(const fs::path& dir, const std::string& name, const std::string& bytes) {
+    fs::create_directories(dir);
+    std::ofstream(dir / name, std::ios::binary | std::ios::trunc)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::cerr << "usage: make_fuzz_seeds FIXTURES_DIR OUT_DIR\n";
+        return 2;
+    }
+    const fs::path fixtures = argv[1];
+    const fs::path out = argv[2];
+    const std::string strings = readFile(fixtures / "war3map.wts");
+    const std::string unitData = mw::encodeUnitData(mw::parseUnitListing(readFile(fixtures / "units.txt")));
+
+    const fs::path texts = out / "trigger_strings";
+    writeSeed(texts, "sample.wts", strings);
+    writeSeed(texts, "lf.wts", "STRING 1\n{\nAlpha\n}\n\nSTRING 2\n// comment\n{\nFirst\nSecond\n}\n");
+    writeSeed(texts, "edges.wts",
+              "{\nbefore any id\n}\nSTRING\n{\n\n}\nSTRING12\n {\n{ dropped\nSTRING 3\n }\n\0zero\n} x\n"
+              "STRING -2147483649\n{\nA\0B\n}\nTRIGSTR_12abc\nTRIGSTR_\nSTRING 9\n{\nopen"s);
+
+    const fs::path walks = out / "unit_data";
+    writeSeed(walks, "worked_example.w3u",
+              "\x02\0\0\0\x01\0\0\0ABCD\0\0\0\0\x03\0\0\0unam\x03\0\0\0Scout\0\0\0\0\0"
+              "upro\x03\0\0\0TRIGSTR_12\0\0\0\0\0unsf\0\0\0\0\x05\0\0\0\0\0\0\0\0\0\0\0"s);
+    writeSeed(walks, "sample.w3u", unitData);
+    writeSeed(walks, "sample_cut.w3u", unitData.substr(0, unitData.size() / 2));
+    writeSeed(walks, "references.w3u",
+              mw::encodeUnitData({2, {{"hfoo", {{"unam", 3, "TRIGSTR_1", 0}, {"upro", 3, "TRIGSTR_2", 0},
+                                               {"unsf", 3, "a\nb", 0}, {"unam", 0, "", 7}}}},
+                                  {{"\0oops"s, {{"upro", 3, "TRIGSTR_", 0}}}}}));
+
+    const fs::path archives = out / "map_archive";
+    const fs::path scratch = out / "scratch.w3x";
+    const struct {
+        const char* name;
+        mw::Packing packing;
+        mw::ArchiveOptions options;
+    } variants[] = {
+        {"stored", mw::Packing::kStored, {}},
+        {"zlib", mw::Packing::kZlib, {}},
+        {"bzip2", mw::Packing::kBzip2, {}},
+        {"implode", mw::Packing::kImplode, {}},
+        {"encrypted", mw::Packing::kZlibEncrypted, {}},
+        {"no_listfile", mw::Packing::kZlib, {.listfile = false}},
+        {"version4", mw::Packing::kZlib, {.formatVersion = 4}},
+        {"map_header", mw::Packing::kZlibEncrypted, {.listfile = false, .mapHeader = true}},
+    };
+    for (const auto& variant : variants) {
+        mw::writeMapArchive(scratch, {{"war3map.w3u", unitData, variant.packing}, {"war3map.wts", strings, variant.packing}},
+                            variant.options);
+        writeSeed(archives, std::string(variant.name) + ".w3x", readFile(scratch));
+    }
+    mw::writeMapArchive(scratch, {{"war3map.w3u", unitData}});
+    writeSeed(archives, "no_strings.w3x", readFile(scratch));
+    mw::writeMapArchive(scratch, {{"war3map.w3u", unitData.substr(0, 40)}, {"war3map.wts", ""}});
+    writeSeed(archives, "cut_unit_data.w3x", readFile(scratch));
+    fs::remove(scratch);
+    return 0;
+}
