@@ -40,10 +40,15 @@ void ArchiveCloser::operator()(void* handle) const {
 }
 
 MapArchive openMapArchive(const std::string& path) {
-    HANDLE handle = nullptr;
     // Read-only: the tool never writes to a map, and maps are often read-only
     // copies. Write sharing lets an editor keep the map open meanwhile.
-    if (!SFileOpenArchive(path.c_str(), 0, STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE, &handle)) {
+    // Members are found by name, so the archive's own listfile and attributes
+    // are left unread: less work, and no member is read before the checks
+    // below.
+    constexpr DWORD kOpenFlags =
+        STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE | MPQ_OPEN_NO_LISTFILE | MPQ_OPEN_NO_ATTRIBUTES;
+    HANDLE handle = nullptr;
+    if (!SFileOpenArchive(path.c_str(), 0, kOpenFlags, &handle)) {
         const DWORD code = GetLastError();
         // An empty argument would otherwise leave the message without a subject.
         throw RunError(path.empty() ? "\"\"" : path, "cannot open as a map archive: " + describeLibraryError(code),
