@@ -30,11 +30,18 @@ std::string readFile(const char* path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+fs::path workDir;
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::string dir = (fs::temp_directory_path() / "unitnames-fuzz-XXXXXX").string();
     if (mkdtemp(dir.data()) == nullptr || chdir(dir.c_str()) != 0) std::abort();
+    workDir = dir;
+    std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(workDir, ignored);
+    });
     return 0;
 }
 

@@ -18,9 +18,9 @@ void check(bool condition) {
 }
 
 // No stored text may hold a zero byte, whatever the input held.
-void checkResolved(TriggerStringTable& table, std::string_view reference) {
-    const std::string text = resolveTriggerString(reference, table);
-    check(text.find('\0') == std::string::npos);
+void checkResolved(const TriggerStringTable& table, std::string_view reference) {
+    const std::string_view text = resolveTriggerString(reference, table);
+    check(text.find('\0') == std::string_view::npos);
     // A lookup never changes what it finds.
     check(resolveTriggerString(reference, table) == text);
 }

@@ -2,7 +2,9 @@
 //
 //   make_map --units LISTING --strings WTS OUT   from a unit listing and a
 //                                                trigger-string file
-//   make_map --generate OBJECTS OUT              a large synthetic map
+//   make_map --generate OBJECTS OUT [STRINGS]    a large synthetic map, with
+//                                                STRINGS trigger strings
+//                                                (default: one per object)
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -21,34 +23,6 @@ std::string readFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Every object sets a name, a proper name through a trigger string, and a
-// suffix, among fields the report passes over, as real maps do.
-void generate(unsigned long objects, mw::UnitData& data, std::string& strings) {
-    for (unsigned long i = 0; i < objects; ++i) {
-        const std::string n = std::to_string(i);
-        // Custom objects carry their own code and the code they derive from.
-        std::string codes = "h000hfoo";
-        for (unsigned long rest = i, at = 3; at > 0 && rest > 0; rest /= 36, --at) {
-            codes[at] = "0123456789abcdefghijklmnopqrstuvwxyz"[rest % 36];
-        }
-        // Changed standard objects carry only their own code.
-        const bool custom = i % 2 != 0;
-        mw::UnitObject object{custom ? codes : codes.substr(0, 4), {}};
-        object.modifications = {
-            {"unam", 3, "Footman Captain of the Watch " + n, 0},
-            {"upro", 3, "TRIGSTR_" + n, 0},
-            {"unsf", 3, "(Level " + std::to_string(i % 10 + 1) + " Veteran of Many Battles)", 0},
-            {"uhpm", 0, "", 420},
-            {"umpm", 0, "", 200},
-            {"ua1b", 0, "", 12},
-            {"udef", 1, "", 0x40000000},
-            {"uico", 3, "ReplaceableTextures\\CommandButtons\\BTNFootman" + n + ".blp", 0},
-        };
-        (custom ? data.customObjects : data.originalObjects).push_back(std::move(object));
-        strings += "STRING " + n + "\n{\nCaptain " + n + " of the Watch\n}\n\n";
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -61,12 +35,15 @@ int main(int argc, char** argv) {
             data = mw::parseUnitListing(readFile(argv[2]));
             strings = readFile(argv[4]);
             out = argv[5];
-        } else if (mode == "--generate" && argc == 4) {
-            generate(std::strtoul(argv[2], nullptr, 10), data, strings);
+        } else if (mode == "--generate" && (argc == 4 || argc == 5)) {
+            const unsigned long objects = std::strtoul(argv[2], nullptr, 10);
+            const unsigned long stringCount = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : objects;
+            data = mw::generateUnitData(objects, stringCount);
+            strings = mw::generateTriggerStrings(stringCount);
             out = argv[3];
         } else {
             std::cerr << "usage: make_map --units LISTING --strings WTS OUT\n"
-                         "       make_map --generate OBJECTS OUT\n";
+                         "       make_map --generate OBJECTS OUT [STRINGS]\n";
             return 2;
         }
         mw::writeMapArchive(out, {{"war3map.w3u", mw::encodeUnitData(data)}, {"war3map.wts", strings}});

@@ -44,9 +44,12 @@ MapArchive openMapArchive(const std::string& path) {
     // copies. Write sharing lets an editor keep the map open meanwhile.
     // Members are found by name, so the archive's own listfile and attributes
     // are left unread: less work, and no member is read before the checks
-    // below.
-    constexpr DWORD kOpenFlags =
-        STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE | MPQ_OPEN_NO_LISTFILE | MPQ_OPEN_NO_ATTRIBUTES;
+    // below. Maps are read as format 1 archives, as the game reads them,
+    // whatever later format their header claims; this also keeps the library
+    // away from other archive families it would otherwise try (and of which
+    // a damaged header can make it abort).
+    constexpr DWORD kOpenFlags = STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE | MPQ_OPEN_NO_LISTFILE |
+                                 MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1;
     HANDLE handle = nullptr;
     if (!SFileOpenArchive(path.c_str(), 0, kOpenFlags, &handle)) {
         const DWORD code = GetLastError();

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "units/byte_buffer.h"
+#include "common/byte_buffer.h"
 
 namespace unitnames {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <stdexcept>
 
 namespace unitnames {
 
@@ -11,8 +12,7 @@ constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kIdLinePrefix = "STRING";
 // An id line is "STRING", one separator byte of any value, then the id text.
 constexpr std::size_t kIdTextOffset = kIdLinePrefix.size() + 1;
-// Body lines are joined by CR LF; the body collects each line behind its
-// join, so the stored text drops the first one.
+// The lines of a block are stored joined by CR LF, whatever the file used.
 constexpr std::string_view kBodyLineJoin = "\r\n";
 
 bool isAtoiSpace(char c) {
@@ -40,14 +40,26 @@ std::int32_t parseTriggerStringNumber(std::string_view text) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(magnitude, kMaxMagnitude - 1));
 }
 
-TriggerStringTable::TriggerStringTable(std::string_view text) {
+TriggerStringTable::TriggerStringTable(ByteBuffer file) : file_(std::move(file)) {
+    std::string_view text = file_.view();
     // Editors commonly save the file with a UTF-8 byte-order mark; left in
     // place it would hide the first id line.
     if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
 
+    // Room for the index of a typical file, where a string takes more than 16
+    // bytes: growing it would copy it and touch its pages again. What it does
+    // not use is never touched.
+    entries_.reserve(text.size() / 16);
+    // Stored texts end before their first zero byte; most files hold none.
+    hasZeroBytes_ = text.find('\0') != std::string_view::npos;
+
     std::string_view idText;
-    std::string body;
     bool inBlock = false;
+    // The open block's lines: the first one, and whether more followed it,
+    // in which case they are being joined at the end of joined_.
+    std::string_view firstLine;
+    std::size_t lineCount = 0;
+    std::size_t joinedStart = 0;
     // Lines end at LF only; a CR before it stays part of the line.
     for (std::size_t start = 0; start <= text.size();) {
         std::size_t end = text.find('\n', start);
@@ -60,27 +72,76 @@ TriggerStringTable::TriggerStringTable(std::string_view text) {
                 idText = line.size() > kIdTextOffset ? line.substr(kIdTextOffset) : std::string_view{};
             } else if (line.starts_with('{')) {
                 inBlock = true;
+                lineCount = 0;
             }
         } else if (line.starts_with('}')) {
-            // A block without lines stores nothing, not even an empty entry.
-            if (!body.empty()) {
-                const std::string_view stored = std::string_view(body).substr(kBodyLineJoin.size());
-                entry(parseTriggerStringNumber(idText)).assign(stored.substr(0, stored.find('\0')));
-                body.clear();
+            // A block without lines stores nothing and keeps an earlier text.
+            if (lineCount == 1) {
+                store(parseTriggerStringNumber(idText), Source::kFile,
+                      static_cast<std::size_t>(firstLine.data() - file_.data()), firstLine.size());
+            } else if (lineCount > 1) {
+                store(parseTriggerStringNumber(idText), Source::kJoined, joinedStart, joined_.size() - joinedStart);
             }
             inBlock = false;
+        } else if (++lineCount == 1) {
+            firstLine = line;
         } else {
-            body.append(kBodyLineJoin).append(line);
+            if (lineCount == 2) {
+                joinedStart = joined_.size();
+                joined_.append(firstLine);
+            }
+            joined_.append(kBodyLineJoin).append(line);
         }
     }
-    // A block still open here is dropped with `body`.
+    if (inBlock && lineCount > 1) joined_.resize(joinedStart);  // a block still open is dropped
+
+    // Ids mostly come in ascending order already. Of several texts stored
+    // under one number the last wins: a stable sort keeps them in file order.
+    const auto byNumber = [](const Entry& a, const Entry& b) { return a.number < b.number; };
+    if (!std::is_sorted(entries_.begin(), entries_.end(), byNumber)) {
+        std::stable_sort(entries_.begin(), entries_.end(), byNumber);
+    }
+    const auto sameNumber = [](const Entry& a, const Entry& b) { return a.number == b.number; };
+    if (std::adjacent_find(entries_.begin(), entries_.end(), sameNumber) != entries_.end()) {
+        std::vector<Entry> lastOfEach;
+        for (std::size_t i = 0; i < entries_.size(); ++i) {
+            if (i + 1 == entries_.size() || entries_[i + 1].number != entries_[i].number) {
+                lastOfEach.push_back(entries_[i]);
+            }
+        }
+        entries_ = std::move(lastOfEach);
+    }
 }
 
-std::string& TriggerStringTable::entry(std::int32_t number) {
-    return texts_[number];
+void TriggerStringTable::store(std::int32_t number, Source source, std::size_t offset, std::size_t length) {
+    if (hasZeroBytes_) {
+        const std::string_view text = (source == Source::kFile ? file_.view() : std::string_view(joined_));
+        length = std::min(length, text.substr(offset, length).find('\0'));
+    }
+    // Only a block joined from a file of several GiB could be this long.
+    if (length > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("trigger string over 4 GiB");
+    entries_.push_back({number, static_cast<std::uint32_t>(length), offset, source == Source::kJoined});
 }
 
-std::string resolveTriggerString(std::string_view reference, TriggerStringTable& table) {
+std::string_view TriggerStringTable::entry(std::int32_t number) const {
+    if (entries_.empty()) return {};
+    // Numbers usually run without gaps from the first one: try the place the
+    // number would have then, and search only when it is not there.
+    const Entry* found = nullptr;
+    const std::int64_t guess = std::int64_t{number} - entries_.front().number;
+    if (guess >= 0 && guess < static_cast<std::int64_t>(entries_.size()) && entries_[guess].number == number) {
+        found = &entries_[guess];
+    } else {
+        const auto at = std::lower_bound(entries_.begin(), entries_.end(), number,
+                                         [](const Entry& entry, std::int32_t n) { return entry.number < n; });
+        if (at == entries_.end() || at->number != number) return {};
+        found = &*at;
+    }
+    const std::string_view source = found->joined ? std::string_view(joined_) : file_.view();
+    return source.substr(found->offset, found->length);
+}
+
+std::string_view resolveTriggerString(std::string_view reference, const TriggerStringTable& table) {
     reference.remove_prefix(std::min(reference.size(), kTriggerStringPrefix.size()));
     return table.entry(parseTriggerStringNumber(reference));
 }

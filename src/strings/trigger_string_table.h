@@ -2,10 +2,13 @@
 // the resolution of "TRIGSTR_<number>" references into them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/byte_buffer.h"
 
 namespace unitnames {
 
@@ -22,22 +25,38 @@ class TriggerStringTable {
 public:
     // Parses the whole trigger-string text. Lines it does not recognise are
     // passed over; nothing in the text can make construction fail. The table
-    // keeps no reference to `text`.
-    explicit TriggerStringTable(std::string_view text);
+    // keeps the text: most stored texts are single lines of it.
+    explicit TriggerStringTable(ByteBuffer text);
+    explicit TriggerStringTable(std::string_view text) : TriggerStringTable(ByteBuffer::copyOf(text)) {}
 
-    // The text under `number`. A number without an entry gets an empty one
-    // first, so the reference stays valid for the table's life.
-    std::string& entry(std::int32_t number);
+    // The text under `number`; empty when nothing was stored under it. The
+    // view stays valid as long as the table.
+    std::string_view entry(std::int32_t number) const;
 
 private:
-    std::map<std::int32_t, std::string> texts_;
+    // Maps hold up to hundreds of thousands of strings, so no text gets an
+    // allocation of its own: a block of one line is that line of the file,
+    // and the lines of a longer block, which must be joined anew, go back to
+    // back into one buffer. The index, sorted by number, locates them.
+    enum class Source : std::uint8_t { kFile, kJoined };
+    struct Entry {
+        std::int32_t number;
+        std::uint32_t length;
+        std::uint64_t offset : 63;
+        std::uint64_t joined : 1;
+    };
+    void store(std::int32_t number, Source source, std::size_t offset, std::size_t length);
+
+    ByteBuffer file_;
+    bool hasZeroBytes_ = false;
+    std::string joined_;
+    std::vector<Entry> entries_;
 };
 
 inline constexpr std::string_view kTriggerStringPrefix = "TRIGSTR_";
 
-// The text that a "TRIGSTR_<number>" reference names, as a copy; an empty text
-// when nothing was stored under that number. `reference` must begin with
-// kTriggerStringPrefix.
-std::string resolveTriggerString(std::string_view reference, TriggerStringTable& table);
+// The text that a "TRIGSTR_<number>" reference names; empty when nothing was
+// stored under that number. `reference` must begin with kTriggerStringPrefix.
+std::string_view resolveTriggerString(std::string_view reference, const TriggerStringTable& table);
 
 }  // namespace unitnames

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "units/byte_buffer.h"
+#include "common/byte_buffer.h"
 
 namespace unitnames {
 

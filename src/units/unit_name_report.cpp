@@ -58,10 +58,9 @@ void writeReportLine(std::ostream& report, std::string& line, std::string_view c
 
 }  // namespace
 
-void writeUnitNameReport(DataCursor& unitData, std::ostream& report, TriggerStringTable& table) {
-    std::string line;      // reused for every line
-    std::string resolved;  // reused for every resolved reference
-    unitData.skip(4);      // leading value: not used
+void writeUnitNameReport(DataCursor& unitData, std::ostream& report, const TriggerStringTable& table) {
+    std::string line;  // reused for every line
+    unitData.skip(4);  // leading value: not used
     for (int objectTable = 0; objectTable < kObjectTableCount; ++objectTable) {
         const std::uint32_t objectCount = unitData.readU32();
         for (std::uint32_t object = 0; object < objectCount && unitData; ++object) {
@@ -73,10 +72,7 @@ void writeUnitNameReport(DataCursor& unitData, std::ostream& report, TriggerStri
                 if (valueType == kTextValueType) {
                     std::string_view text = unitData.readZeroTerminated();
                     if (unitData && isNameField(fieldCode)) {
-                        if (text.starts_with(kTriggerStringPrefix)) {
-                            resolved = resolveTriggerString(text, table);
-                            text = resolved;
-                        }
+                        if (text.starts_with(kTriggerStringPrefix)) text = resolveTriggerString(text, table);
                         writeReportLine(report, line, codes, fieldCode, text);
                     }
                 } else {

@@ -18,6 +18,6 @@ namespace unitnames {
 // they are used up, the walk stops at the first read that would pass the end:
 // `unitData` is then false and its offset tells where that read began. Lines
 // written before stay written. Bytes after the second table are never read.
-void writeUnitNameReport(DataCursor& unitData, std::ostream& report, TriggerStringTable& table);
+void writeUnitNameReport(DataCursor& unitData, std::ostream& report, const TriggerStringTable& table);
 
 }  // namespace unitnames

@@ -2,6 +2,7 @@
 
 #include <StormLib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -105,6 +106,47 @@ UnitData parseUnitListing(std::string_view listing) {
         }
     }
     return data;
+}
+
+UnitData generateUnitData(unsigned long objects, unsigned long stringCount, bool withNames) {
+    UnitData data;
+    for (unsigned long i = 0; i < objects; ++i) {
+        const std::string n = std::to_string(i);
+        // Custom objects carry their own code and the code they derive from;
+        // changed standard objects only their own.
+        std::string codes = "h000hfoo";
+        for (unsigned long rest = i, at = 3; at > 0 && rest > 0; rest /= 36, --at) {
+            codes[at] = "0123456789abcdefghijklmnopqrstuvwxyz"[rest % 36];
+        }
+        const bool custom = i % 2 != 0;
+        UnitObject object{custom ? codes : codes.substr(0, 4), {}};
+        if (withNames) {
+            object.modifications = {
+                {"unam", 3, "Footman Captain of the Watch " + n, 0},
+                // References spread over the whole table.
+                {"upro", 3, "TRIGSTR_" + std::to_string(stringCount == 0 ? 0 : i * std::max(1UL, stringCount / objects) % stringCount), 0},
+                {"unsf", 3, "(Level " + std::to_string(i % 10 + 1) + " Veteran of Many Battles)", 0},
+            };
+        }
+        object.modifications.insert(object.modifications.end(), {
+            {"uhpm", 0, "", 420},
+            {"umpm", 0, "", 200},
+            {"ua1b", 0, "", 12},
+            {"udef", 1, "", 0x40000000},
+            {"uico", 3, "ReplaceableTextures\\CommandButtons\\BTNFootman" + n + ".blp", 0},
+        });
+        (custom ? data.customObjects : data.originalObjects).push_back(std::move(object));
+    }
+    return data;
+}
+
+std::string generateTriggerStrings(unsigned long count) {
+    std::string strings;
+    for (unsigned long i = 0; i < count; ++i) {
+        const std::string n = std::to_string(i);
+        strings += "STRING " + n + "\r\n{\r\nCaptain " + n + " of the Watch\r\n}\r\n\r\n";
+    }
+    return strings;
 }
 
 void writeMapArchive(const std::filesystem::path& path, const std::vector<Member>& members,

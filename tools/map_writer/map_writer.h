@@ -40,6 +40,14 @@ std::string encodeUnitData(const UnitData& data);
 // Throws std::runtime_error naming the line when a line does not fit.
 UnitData parseUnitListing(std::string_view listing);
 
+// Synthetic data for measurements. Every object sets a name, a proper name
+// through a reference to one of `stringCount` trigger strings, and a suffix,
+// among fields the report passes over, as real maps do; `withNames` false
+// leaves the three name fields out.
+UnitData generateUnitData(unsigned long objects, unsigned long stringCount, bool withNames = true);
+// `count` trigger strings numbered from 0, with CR LF line ends.
+std::string generateTriggerStrings(unsigned long count);
+
 // How a member is stored in the archive.
 enum class Packing { kStored, kZlib, kBzip2, kImplode, kZlibEncrypted };
 

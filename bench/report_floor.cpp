@@ -1,0 +1,69 @@
+// The least any run must cost: open the map archive, read its two members
+// whole through the same library calls as the tool, and write a given report
+// to out.txt with one write per line, as the tool's per-line flush does. It
+// does none of the tool's own work: the report's bytes come ready-made from
+// REPORT, read in small blocks so they add nothing to the peak memory. It
+// prints the members' sizes.
+//
+//   report_floor MAP REPORT
+#include <StormLib.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace {
+
+bool readMember(HANDLE archive, const char* name, DWORD& size) {
+    HANDLE file = nullptr;
+    if (!SFileOpenFileEx(archive, name, SFILE_OPEN_FROM_MPQ, &file)) return false;
+    size = SFileGetFileSize(file, nullptr);
+    const std::unique_ptr<char[]> bytes(new char[size == 0 ? 1 : size]);
+    DWORD count = 0;
+    SFileReadFile(file, bytes.get(), size, &count, nullptr);
+    SFileCloseFile(file);
+    return count == size;
+}
+
+// Writes each line of `in`, CR LF included, with one write call.
+bool copyLineByLine(int in, int out) {
+    std::string pending;
+    char block[1 << 16];
+    for (ssize_t got; (got = read(in, block, sizeof block)) != 0;) {
+        if (got < 0) return false;
+        pending.append(block, static_cast<std::size_t>(got));
+        std::size_t start = 0;
+        for (std::size_t end; (end = pending.find("\r\n", start)) != std::string::npos; start = end + 2) {
+            if (write(out, pending.data() + start, end + 2 - start) < 0) return false;
+        }
+        pending.erase(0, start);
+    }
+    return pending.empty() || write(out, pending.data(), pending.size()) >= 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: report_floor MAP REPORT\n");
+        return 2;
+    }
+    HANDLE archive = nullptr;
+    if (!SFileOpenArchive(argv[1], 0, STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE | MPQ_OPEN_NO_LISTFILE |
+                                          MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1, &archive)) {
+        return 1;
+    }
+    DWORD unitDataSize = 0;
+    DWORD triggerStringSize = 0;
+    const bool read = readMember(archive, "war3map.w3u", unitDataSize) &&
+                      readMember(archive, "war3map.wts", triggerStringSize);
+    SFileCloseArchive(archive);
+    std::printf("%lu %lu\n", static_cast<unsigned long>(unitDataSize), static_cast<unsigned long>(triggerStringSize));
+    const int in = open(argv[2], O_RDONLY);
+    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const bool written = in >= 0 && out >= 0 && copyLineByLine(in, out);
+    return read && written && close(out) == 0 ? 0 : 1;
+}
