@@ -135,6 +135,22 @@ TEST_F(EndToEnd, ReportsEveryArchiveVariant) {
     }
 }
 
+// Map files are named in their authors' languages.
+TEST_F(EndToEnd, OpensPathsInAnyLanguage) {
+    fs::create_directories(maps_ / "Карты 地図 지도");
+    const fs::path map = writeMap(sampleMembers(), {}, "Карты 地図 지도/Ущелье — 峡谷 (ñandú) 협곡.w3x");
+    ToolResult result = runOnMap(map);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(report()), kSampleReport);
+
+    const fs::path missing = maps_ / "Карты 地図 지도" / "Нет — 無い.w3x";
+    result = run({missing.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err,
+              "unitnames: " + missing.string() + ": cannot open as a map archive: No such file or directory\n" + kUsage);
+}
+
 TEST_F(EndToEnd, UsesOnlyTheFirstArgument) {
     const fs::path map = writeMap(sampleMembers());
     const ToolResult result = runOnMap(map, {"missing.w3x", "--help"});
@@ -294,7 +310,10 @@ TEST_F(EndToEnd, ReportsAReportThatCannotBeWritten) {
 TEST_F(EndToEnd, ReadsAMapItMayNotWrite) {
     const fs::path map = writeMap(sampleMembers());
     fs::permissions(map, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    if (geteuid() != 0) {
+    // Without write permission the file is read-only to any user but root,
+    // and to Windows programs under Wine it carries the read-only attribute
+    // (Wine's prefix belongs to root, so the run cannot drop privileges).
+    if (geteuid() != 0 || unitnames::testing::underRunner()) {
         const ToolResult result = runOnMap(map);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(readFile(report()), kSampleReport);

@@ -12,7 +12,9 @@ namespace unitnames {
 namespace {
 
 // The library reports its own conditions with codes of its own and passes
-// the system's on; the latter the system can describe.
+// the system's on. Both builds describe them in the same words: on Linux the
+// system's codes are errno values, on Windows the common ones are given the
+// same texts as there.
 std::string describeLibraryError(DWORD code) {
     switch (code) {
         case ERROR_BAD_FORMAT: return "not an MPQ archive";
@@ -22,10 +24,23 @@ std::string describeLibraryError(DWORD code) {
         case ERROR_UNKNOWN_FILE_KEY: return "the member's encryption key cannot be found";
         case ERROR_FILE_INCOMPLETE: return "part of the member is missing from the archive";
         case ERROR_AVI_FILE: return "an AVI video, not an MPQ archive";
+#ifdef _WIN32
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME: return "No such file or directory";
+        case ERROR_ACCESS_DENIED: return "Permission denied";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION: return "the file is locked by another program";
+        case ERROR_NOT_ENOUGH_MEMORY:
+        case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
+        case ERROR_INVALID_PARAMETER: return "Invalid argument";
+#endif
         default: break;
     }
+#ifndef _WIN32
     if (const char* text = std::strerror(static_cast<int>(code)); code != 0 && text != nullptr) return text;
-    return "unknown error " + std::to_string(code);
+#endif
+    return "system error " + std::to_string(code);
 }
 
 struct MemberCloser {
@@ -39,7 +54,14 @@ void ArchiveCloser::operator()(void* handle) const {
     SFileCloseArchive(handle);
 }
 
-MapArchive openMapArchive(const std::string& path) {
+MapArchive openMapArchive(const std::filesystem::path& path) {
+    // A directory opens as a file on some systems and not on others; say
+    // the same thing everywhere.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path, ignored)) {
+        throw RunError(displayPath(path), "cannot open as a map archive: Is a directory", true);
+    }
+
     // Read-only: the tool never writes to a map, and maps are often read-only
     // copies. Write sharing lets an editor keep the map open meanwhile.
     // Members are found by name, so the archive's own listfile and attributes
@@ -53,9 +75,7 @@ MapArchive openMapArchive(const std::string& path) {
     HANDLE handle = nullptr;
     if (!SFileOpenArchive(path.c_str(), 0, kOpenFlags, &handle)) {
         const DWORD code = GetLastError();
-        // An empty argument would otherwise leave the message without a subject.
-        throw RunError(path.empty() ? "\"\"" : path, "cannot open as a map archive: " + describeLibraryError(code),
-                       true);
+        throw RunError(displayPath(path), "cannot open as a map archive: " + describeLibraryError(code), true);
     }
     MapArchive archive(handle);
 
@@ -63,13 +83,14 @@ MapArchive openMapArchive(const std::string& path) {
     // damaged header can make it zero (its shift count overflows).
     DWORD sectorSize = 0;
     if (SFileGetFileInfo(handle, SFileMpqSectorSize, &sectorSize, sizeof sectorSize, nullptr) && sectorSize == 0) {
-        throw RunError(path, "damaged: the archive header gives a sector size of zero");
+        throw RunError(displayPath(path), "damaged: the archive header gives a sector size of zero");
     }
     return archive;
 }
 
-ByteBuffer loadMemberFile(const MapArchive& archive, const std::string& archivePath, const char* memberName) {
-    const std::string what = archivePath + ": " + memberName;
+ByteBuffer loadMemberFile(const MapArchive& archive, const std::filesystem::path& archivePath,
+                          const char* memberName) {
+    const std::string what = displayPath(archivePath) + ": " + memberName;
 
     HANDLE handle = nullptr;
     if (!SFileOpenFileEx(archive.get(), memberName, SFILE_OPEN_FROM_MPQ, &handle)) {

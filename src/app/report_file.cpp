@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "app/run_error.h"
 
@@ -19,7 +20,13 @@ ReportFile::ReportFile(const char* path) : path_(path) {
     errno = 0;
     // Binary: the report writes its own CR LF line ends on every platform.
     buffer_.file = std::fopen(path, "wb");
-    if (buffer_.file == nullptr) throw RunError(path_, "cannot create: " + describeErrno(errno));
+    if (buffer_.file == nullptr) {
+        const int error = errno;
+        // Systems differ in what they say of a directory in the way.
+        std::error_code ignored;
+        if (std::filesystem::is_directory(path, ignored)) throw RunError(path_, "cannot create: Is a directory");
+        throw RunError(path_, "cannot create: " + describeErrno(error));
+    }
     // Unbuffered: each write is one system call, which is the line's flush.
     std::setvbuf(buffer_.file, nullptr, _IONBF, 0);
 }

@@ -15,9 +15,9 @@ constexpr const char* kUnitDataMember = "war3map.w3u";
 constexpr const char* kTriggerStringMember = "war3map.wts";
 constexpr const char* kReportPath = "out.txt";
 
-void checkUnitDataComplete(const DataCursor& unitData, const std::string& archivePath) {
+void checkUnitDataComplete(const DataCursor& unitData, const std::filesystem::path& archivePath) {
     if (unitData) return;
-    throw RunError(archivePath + ": " + kUnitDataMember,
+    throw RunError(displayPath(archivePath) + ": " + kUnitDataMember,
                    "unit data ends at byte " + std::to_string(unitData.size()) +
                        " before its counts are used up (a read at byte " + std::to_string(unitData.offset()) +
                        " passes its end); the report holds the lines before that point");
@@ -25,7 +25,7 @@ void checkUnitDataComplete(const DataCursor& unitData, const std::string& archiv
 
 }  // namespace
 
-void runUnitNames(const std::string& archivePath) {
+void runUnitNames(const std::filesystem::path& archivePath) {
     MapArchive archive = openMapArchive(archivePath);
     DataCursor unitData(loadMemberFile(archive, archivePath, kUnitDataMember));
     TriggerStringTable table(loadMemberFile(archive, archivePath, kTriggerStringMember));

@@ -2,6 +2,7 @@
 // printed once by the entry point as "unitnames: <what>: <why>".
 #pragma once
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -18,5 +19,13 @@ public:
 private:
     bool showUsage_;
 };
+
+// A path as messages show it: its bytes as given on Linux, UTF-8 on Windows.
+// An empty path shows as "" so that the message keeps a subject.
+inline std::string displayPath(const std::filesystem::path& path) {
+    if (path.empty()) return "\"\"";
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
 
 }  // namespace unitnames

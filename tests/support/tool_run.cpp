@@ -14,6 +14,7 @@ namespace unitnames::testing {
 
 namespace {
 
+// Messages may end their lines as the platform does: compare them as LF.
 std::string readAndRemove(const std::filesystem::path& path) {
     std::string text;
     {
@@ -21,10 +22,16 @@ std::string readAndRemove(const std::filesystem::path& path) {
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::filesystem::remove(path);
+    for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
     return text;
 }
 
 }  // namespace
+
+bool underRunner() {
+    const char* runner = std::getenv("UNITNAMES_RUNNER");
+    return runner != nullptr && *runner != '\0';
+}
 
 std::string toolExecutable() {
     if (const char* exe = std::getenv("UNITNAMES_EXE"); exe != nullptr && *exe != '\0') return exe;

@@ -17,6 +17,10 @@ struct ToolResult {
 // build made.
 std::string toolExecutable();
 
+// Whether the tool runs behind $UNITNAMES_RUNNER (such as Wine for the
+// Windows executable) rather than natively.
+bool underRunner();
+
 // Runs `prefix` (such as a command that drops privileges), the executable and
 // `args` with `workDir` as the working directory. $UNITNAMES_RUNNER, when set,
 // goes in front of everything (for example an emulator).
