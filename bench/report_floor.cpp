@@ -17,11 +17,13 @@
 
 namespace {
 
-bool readMember(HANDLE archive, const char* name, DWORD& size) {
+// Reads a member into `bytes`, which the caller keeps to the end of the run,
+// as a run holds both members at once.
+bool readMember(HANDLE archive, const char* name, std::unique_ptr<char[]>& bytes, DWORD& size) {
     HANDLE file = nullptr;
     if (!SFileOpenFileEx(archive, name, SFILE_OPEN_FROM_MPQ, &file)) return false;
     size = SFileGetFileSize(file, nullptr);
-    const std::unique_ptr<char[]> bytes(new char[size == 0 ? 1 : size]);
+    bytes.reset(new char[size == 0 ? 1 : size]);
     DWORD count = 0;
     SFileReadFile(file, bytes.get(), size, &count, nullptr);
     SFileCloseFile(file);
@@ -56,10 +58,12 @@ int main(int argc, char** argv) {
                                           MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1, &archive)) {
         return 1;
     }
+    std::unique_ptr<char[]> unitData;
+    std::unique_ptr<char[]> triggerStrings;
     DWORD unitDataSize = 0;
     DWORD triggerStringSize = 0;
-    const bool read = readMember(archive, "war3map.w3u", unitDataSize) &&
-                      readMember(archive, "war3map.wts", triggerStringSize);
+    const bool read = readMember(archive, "war3map.w3u", unitData, unitDataSize) &&
+                      readMember(archive, "war3map.wts", triggerStrings, triggerStringSize);
     SFileCloseArchive(archive);
     std::printf("%lu %lu\n", static_cast<unsigned long>(unitDataSize), static_cast<unsigned long>(triggerStringSize));
     const int in = open(argv[2], O_RDONLY);
