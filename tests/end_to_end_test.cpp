@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/member_guard.h"
 #include "map_writer/map_writer.h"
 #include "support/tool_run.h"
 
@@ -230,15 +231,41 @@ TEST_F(EndToEnd, RejectsADamagedMember) {
     EXPECT_EQ(readFile(report()), kOldReport);
 }
 
+// The archive library reads a compressed member's sector table into a buffer
+// sized by the table's first entry rounded down to whole words; an entry that
+// is not a multiple of four would make it write past that buffer.
+TEST_F(EndToEnd, RefusesASectorTableTheLibraryWouldOverrun) {
+    std::string unitData = mw::encodeUnitData({2, {{"hfoo", {text("unam", "Footman")}}}, {}});
+    unitData.resize(10000, 'x');  // three sectors: the table holds four entries
+    for (const mw::Packing packing : {mw::Packing::kZlib, mw::Packing::kZlibEncrypted}) {
+        SCOPED_TRACE(packing == mw::Packing::kZlib ? "plain" : "encrypted");
+        const fs::path map = writeMap({{"war3map.w3u", unitData, packing}, {"war3map.wts", kSampleStrings}});
+        const mw::StoredExtent stored = mw::findStoredMember(map, "war3map.w3u");
+        std::string bytes = readFile(map);
+        std::uint32_t firstEntry = 4 * 4 + 1;
+        if (packing == mw::Packing::kZlibEncrypted) firstEntry = unitnames::cipherFirstWord(firstEntry, stored.key - 1);
+        for (int i = 0; i < 4; ++i) bytes[stored.offset + i] = static_cast<char>(firstEntry >> (8 * i));
+        writeFile(map, bytes);
+
+        const ToolResult result = runOnMap(map);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "unitnames: " + map.string() +
+                                  ": war3map.w3u: damaged: its sector offset table gives a length the table cannot have\n");
+        EXPECT_EQ(readFile(report()), kOldReport);
+    }
+}
+
 // Archives found by fuzzing that lead the archive library into faults of its
 // own: the run still ends in a clear error.
 TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"patch_flag_overflow.w3x", ": war3map.w3u: damaged: marked as a patch file, which a map archive cannot hold\n"},
         {"zero_sector_size.w3x", ": damaged: the archive header gives a sector size of zero\n"},
+        {"bzip2_endless_loop.w3x",
+         ": war3map.w3u: damaged: only 0 of its 454 bytes could be read (the archive's data is damaged)\n"},
         {"mpk_header_assert.w3x", ": cannot open as a map archive: the archive's data is damaged\n" + kUsage},
         {"sector_offsets_overflow.w3x",
-         ": war3map.w3u: damaged: only 0 of its 454 bytes could be read (the archive's data is damaged)\n"},
+         ": war3map.w3u: damaged: its sector offset table gives a length the table cannot have\n"},
     };
     for (const auto& [name, error] : cases) {
         SCOPED_TRACE(name);

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/member_guard.h"
 #include "app/run_error.h"
 
 namespace unitnames {
@@ -100,13 +101,7 @@ ByteBuffer loadMemberFile(const MapArchive& archive, const std::filesystem::path
     }
     const MemberFile member(handle);
 
-    // Patch files belong to update archives, never to maps. The library
-    // trusts the patch header's length field when it reads one and writes it
-    // past its buffer, so a member that claims to be one is refused unread.
-    DWORD flags = 0;
-    if (SFileGetFileInfo(handle, SFileInfoFlags, &flags, sizeof flags, nullptr) && (flags & MPQ_FILE_PATCH_FILE) != 0) {
-        throw RunError(what, "damaged: marked as a patch file, which a map archive cannot hold");
-    }
+    checkMemberBeforeReading(archive.get(), handle, archivePath, what);
 
     const DWORD size = SFileGetFileSize(handle, nullptr);
     if (size == SFILE_INVALID_SIZE) {

@@ -196,7 +196,8 @@ StoredExtent findStoredMember(const std::filesystem::path& path, const std::stri
     StoredExtent extent;
     const bool found = SFileOpenFileEx(archive, name.c_str(), SFILE_OPEN_FROM_MPQ, &file) &&
                        SFileGetFileInfo(file, SFileInfoByteOffset, &extent.offset, sizeof extent.offset, nullptr) &&
-                       SFileGetFileInfo(file, SFileInfoCompressedSize, &extent.size, sizeof extent.size, nullptr);
+                       SFileGetFileInfo(file, SFileInfoCompressedSize, &extent.size, sizeof extent.size, nullptr) &&
+                       SFileGetFileInfo(file, SFileInfoEncryptionKey, &extent.key, sizeof extent.key, nullptr);
     if (file != nullptr) SFileCloseFile(file);
     SFileCloseArchive(archive);
     if (!found) fail("cannot find " + name);

@@ -67,10 +67,13 @@ struct ArchiveOptions {
 void writeMapArchive(const std::filesystem::path& path, const std::vector<Member>& members,
                      const ArchiveOptions& options = {});
 
-// Where a member's stored bytes lie in the archive file, to damage them.
+// Where a member's stored bytes lie in the archive file (for an archive at
+// the start of its file), to damage them, and the key they are encrypted
+// with, if they are.
 struct StoredExtent {
     std::uint64_t offset = 0;
     std::uint32_t size = 0;
+    std::uint32_t key = 0;
 };
 StoredExtent findStoredMember(const std::filesystem::path& path, const std::string& name);
 
