@@ -3,7 +3,9 @@
 // to out.txt with one write per line, as the tool's per-line flush does. It
 // does none of the tool's own work: the report's bytes come ready-made from
 // REPORT, read in small blocks so they add nothing to the peak memory. It
-// prints the members' sizes.
+// allocates the members' buffers as the tool does (huge pages where the
+// system offers them), so that the comparison measures the tool's own work.
+// It prints the members' sizes.
 //
 //   report_floor MAP REPORT
 #include <StormLib.h>
@@ -15,15 +17,23 @@
 #include <memory>
 #include <string>
 
+#include "common/large_allocation.h"
+
 namespace {
 
 // Reads a member into `bytes`, which the caller keeps to the end of the run,
 // as a run holds both members at once.
-bool readMember(HANDLE archive, const char* name, std::unique_ptr<char[]>& bytes, DWORD& size) {
+struct FreeLarge {
+    void operator()(char* block) const { unitnames::freeLarge(block); }
+};
+using Buffer = std::unique_ptr<char, FreeLarge>;
+
+bool readMember(HANDLE archive, const char* name, Buffer& bytes, DWORD& size) {
     HANDLE file = nullptr;
     if (!SFileOpenFileEx(archive, name, SFILE_OPEN_FROM_MPQ, &file)) return false;
     size = SFileGetFileSize(file, nullptr);
-    bytes.reset(new char[size == 0 ? 1 : size]);
+    bytes.reset(static_cast<char*>(unitnames::allocateLarge(size)));
+    if (!bytes) return false;
     DWORD count = 0;
     SFileReadFile(file, bytes.get(), size, &count, nullptr);
     SFileCloseFile(file);
@@ -58,8 +68,8 @@ int main(int argc, char** argv) {
                                           MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1, &archive)) {
         return 1;
     }
-    std::unique_ptr<char[]> unitData;
-    std::unique_ptr<char[]> triggerStrings;
+    Buffer unitData;
+    Buffer triggerStrings;
     DWORD unitDataSize = 0;
     DWORD triggerStringSize = 0;
     const bool read = readMember(archive, "war3map.w3u", unitData, unitDataSize) &&

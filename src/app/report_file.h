@@ -1,9 +1,8 @@
 // "out.txt", written straight through: every write the report makes reaches
 // the file in one system call, so a flushed line is in the file and no
-// stream layer stands between the lines and the file.
+// buffering layer stands between the lines and the file.
 #pragma once
 
-#include <cstdio>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -26,7 +25,7 @@ public:
 private:
     class Buffer : public std::streambuf {
     public:
-        std::FILE* file = nullptr;
+        int descriptor = -1;
         int error = 0;  // errno of the first failed write
 
     protected:

@@ -9,6 +9,8 @@
 #include <new>
 #include <string_view>
 
+#include "common/large_allocation.h"
+
 namespace unitnames {
 
 class ByteBuffer {
@@ -21,7 +23,7 @@ public:
     // std::bad_alloc when the memory cannot be had.
     static ByteBuffer uninitialised(std::size_t size) {
         ByteBuffer buffer;
-        buffer.bytes_.reset(static_cast<char*>(std::malloc(size == 0 ? 1 : size)));
+        buffer.bytes_.reset(static_cast<char*>(allocateLarge(size)));
         if (!buffer.bytes_) throw std::bad_alloc();
         buffer.size_ = size;
         return buffer;
@@ -45,10 +47,10 @@ public:
     std::string_view view() const { return {bytes_.get(), size_}; }
 
 private:
-    // malloc, not new: a refused allocation is a null pointer to report, on
-    // every allocator, sanitizers' included.
+    // Not new: a refused allocation is a null pointer to report, on every
+    // allocator, sanitizers' included.
     struct Free {
-        void operator()(char* bytes) const { std::free(bytes); }
+        void operator()(char* bytes) const { freeLarge(bytes); }
     };
     std::unique_ptr<char, Free> bytes_;
     std::size_t size_ = 0;

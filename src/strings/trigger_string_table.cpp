@@ -103,7 +103,7 @@ TriggerStringTable::TriggerStringTable(ByteBuffer file) : file_(std::move(file))
     }
     const auto sameNumber = [](const Entry& a, const Entry& b) { return a.number == b.number; };
     if (std::adjacent_find(entries_.begin(), entries_.end(), sameNumber) != entries_.end()) {
-        std::vector<Entry> lastOfEach;
+        decltype(entries_) lastOfEach;
         for (std::size_t i = 0; i < entries_.size(); ++i) {
             if (i + 1 == entries_.size() || entries_[i + 1].number != entries_[i].number) {
                 lastOfEach.push_back(entries_[i]);

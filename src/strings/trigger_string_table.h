@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/byte_buffer.h"
+#include "common/large_allocation.h"
 
 namespace unitnames {
 
@@ -50,7 +51,7 @@ private:
     ByteBuffer file_;
     bool hasZeroBytes_ = false;
     std::string joined_;
-    std::vector<Entry> entries_;
+    std::vector<Entry, LargeAllocator<Entry>> entries_;
 };
 
 inline constexpr std::string_view kTriggerStringPrefix = "TRIGSTR_";
