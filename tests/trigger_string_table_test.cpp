@@ -108,6 +108,25 @@ TEST(TriggerStringTable, ParsesBlocks) {
     }
 }
 
+// Line ends fall at every offset of the blocks in which the parse looks for
+// them, and texts span several blocks.
+TEST(TriggerStringTable, ParsesLinesOfEveryLength) {
+    std::string text;
+    std::vector<std::string> expected;
+    for (int length = 0; length < 200; ++length) {
+        const std::string line(static_cast<std::size_t>(length), static_cast<char>('a' + length % 26));
+        text += "STRING " + std::to_string(length) + "\n{\n" + line + "\n" + line + "x\n}\n";
+        expected.push_back(line + "\r\n" + line + "x");
+    }
+    TriggerStringTable table(text);
+    for (int length = 0; length < 200; ++length) {
+        EXPECT_EQ(table.entry(length), expected[static_cast<std::size_t>(length)]) << "length " << length;
+    }
+    // The last line without its line feed still closes its block.
+    text += "STRING 999\n{\n" + std::string(70, 'z') + "\n}";
+    EXPECT_EQ(TriggerStringTable(text).entry(999), std::string(70, 'z'));
+}
+
 TEST(TriggerStringTable, ResolvesReferences) {
     TriggerStringTable table("STRING 0\n{\nZero\n}\nSTRING 2\n{\nFirst\nSecond\n}\n"
                              "STRING 99999999999\n{\nBig\n}\nSTRING -3\n{\nMinus\n}\n");

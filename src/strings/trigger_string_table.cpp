@@ -1,8 +1,13 @@
 #include "strings/trigger_string_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <limits>
 #include <stdexcept>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace unitnames {
 
@@ -14,6 +19,55 @@ constexpr std::string_view kIdLinePrefix = "STRING";
 constexpr std::size_t kIdTextOffset = kIdLinePrefix.size() + 1;
 // The lines of a block are stored joined by CR LF, whatever the file used.
 constexpr std::string_view kBodyLineJoin = "\r\n";
+
+// Finds the line feeds of a text in order. Lines of these files are short,
+// a few to a few dozen bytes: a library search per line costs more than the
+// line. This one marks the line feeds of 64 bytes at a time and hands them
+// out one by one.
+class LineFeedFinder {
+public:
+    explicit LineFeedFinder(std::string_view text) : text_(text) {}
+
+    // The position of the first line feed at or after `from`, or the size of
+    // the text when there is none.
+    std::size_t next(std::size_t from) {
+        while (from < text_.size()) {
+            if (!loaded_ || from < windowStart_ || from >= windowStart_ + 64) load(from);
+            const std::uint64_t ahead = lineFeeds_ >> (from - windowStart_);
+            if (ahead != 0) return from + static_cast<std::size_t>(std::countr_zero(ahead));
+            from = windowStart_ + 64;
+        }
+        return text_.size();
+    }
+
+private:
+    void load(std::size_t start) {
+        loaded_ = true;
+        windowStart_ = start;
+        lineFeeds_ = 0;
+        const char* bytes = text_.data() + start;
+        const std::size_t available = text_.size() - start;
+#ifdef __SSE2__
+        if (available >= 64) {
+            const __m128i lineFeed = _mm_set1_epi8('\n');
+            for (int part = 0; part < 4; ++part) {
+                const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + 16 * part));
+                const auto hits = static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lineFeed)));
+                lineFeeds_ |= std::uint64_t{hits} << (16 * part);
+            }
+            return;
+        }
+#endif
+        for (std::size_t i = 0; i < std::min<std::size_t>(available, 64); ++i) {
+            if (bytes[i] == '\n') lineFeeds_ |= std::uint64_t{1} << i;
+        }
+    }
+
+    std::string_view text_;
+    std::size_t windowStart_ = 0;
+    std::uint64_t lineFeeds_ = 0;
+    bool loaded_ = false;
+};
 
 bool isAtoiSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
@@ -61,9 +115,9 @@ TriggerStringTable::TriggerStringTable(ByteBuffer file) : file_(std::move(file))
     std::size_t lineCount = 0;
     std::size_t joinedStart = 0;
     // Lines end at LF only; a CR before it stays part of the line.
+    LineFeedFinder lineFeeds(text);
     for (std::size_t start = 0; start <= text.size();) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        const std::size_t end = lineFeeds.next(start);
         const std::string_view line = text.substr(start, end - start);
         start = end + 1;
 
