@@ -261,6 +261,8 @@ TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"patch_flag_overflow.w3x", ": war3map.w3u: damaged: marked as a patch file, which a map archive cannot hold\n"},
         {"zero_sector_size.w3x", ": damaged: the archive header gives a sector size of zero\n"},
+        {"lzma_sector_assert.w3x",
+         ": war3map.w3u: damaged: only 0 of its 454 bytes could be read (the archive's data is damaged)\n"},
         {"bzip2_endless_loop.w3x",
          ": war3map.w3u: damaged: only 0 of its 454 bytes could be read (the archive's data is damaged)\n"},
         {"mpk_header_assert.w3x", ": cannot open as a map archive: the archive's data is damaged\n" + kUsage},
