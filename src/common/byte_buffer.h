@@ -39,11 +39,6 @@ public:
     const char* data() const { return bytes_.get(); }
     std::size_t size() const { return size_; }
 
-    // Keeps the first `size` bytes; never grows.
-    void truncate(std::size_t size) {
-        if (size < size_) size_ = size;
-    }
-
     std::string_view view() const { return {bytes_.get(), size_}; }
 
 private:
