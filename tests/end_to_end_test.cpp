@@ -107,26 +107,8 @@ protected:
     fs::path work_;  // the tool's working directory
 };
 
-struct ArchiveVariant {
-    const char* name;
-    mw::Packing packing;
-    mw::ArchiveOptions options;
-};
-
 TEST_F(EndToEnd, ReportsEveryArchiveVariant) {
-    const std::vector<ArchiveVariant> variants = {
-        {"stored", mw::Packing::kStored, {}},
-        {"zlib", mw::Packing::kZlib, {}},
-        {"bzip2", mw::Packing::kBzip2, {}},
-        {"PKWARE implode", mw::Packing::kImplode, {}},
-        {"encrypted with the fixed key", mw::Packing::kZlibEncrypted, {}},
-        {"no listfile", mw::Packing::kZlib, {.listfile = false}},
-        {"format version 4", mw::Packing::kZlib, {.formatVersion = 4}},
-        {"behind a map header", mw::Packing::kZlib, {.mapHeader = true}},
-        {"encrypted, no listfile, behind a map header", mw::Packing::kZlibEncrypted,
-         {.formatVersion = 1, .listfile = false, .mapHeader = true}},
-    };
-    for (const ArchiveVariant& variant : variants) {
+    for (const mw::ArchiveVariant& variant : mw::archiveVariants()) {
         SCOPED_TRACE(variant.name);
         const ToolResult result = runOnMap(writeMap(sampleMembers(variant.packing), variant.options));
         EXPECT_EQ(result.exitStatus, 0);

@@ -58,21 +58,7 @@ int main(int argc, char** argv) {
 
     const fs::path archives = out / "map_archive";
     const fs::path scratch = out / "scratch.w3x";
-    const struct {
-        const char* name;
-        mw::Packing packing;
-        mw::ArchiveOptions options;
-    } variants[] = {
-        {"stored", mw::Packing::kStored, {}},
-        {"zlib", mw::Packing::kZlib, {}},
-        {"bzip2", mw::Packing::kBzip2, {}},
-        {"implode", mw::Packing::kImplode, {}},
-        {"encrypted", mw::Packing::kZlibEncrypted, {}},
-        {"no_listfile", mw::Packing::kZlib, {.listfile = false}},
-        {"version4", mw::Packing::kZlib, {.formatVersion = 4}},
-        {"map_header", mw::Packing::kZlibEncrypted, {.listfile = false, .mapHeader = true}},
-    };
-    for (const auto& variant : variants) {
+    for (const mw::ArchiveVariant& variant : mw::archiveVariants()) {
         mw::writeMapArchive(scratch, {{"war3map.w3u", unitData, variant.packing}, {"war3map.wts", strings, variant.packing}},
                             variant.options);
         writeSeed(archives, std::string(variant.name) + ".w3x", readFile(scratch));

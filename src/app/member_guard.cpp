@@ -48,14 +48,13 @@ bool readFirstStoredWord(const std::filesystem::path& archivePath, std::uint64_t
 // of four. The library takes a larger first entry (up to 1 KiB larger) as the
 // true length, allocates that many bytes rounded down to whole words and
 // reads the unrounded length into them. Returns false for such a table.
-bool sectorTableIsSafe(void* archive, void* member, const std::filesystem::path& archivePath) {
-    DWORD flags = 0;
+bool sectorTableIsSafe(void* archive, void* member, DWORD flags, const std::filesystem::path& archivePath) {
     DWORD size = 0;
     DWORD sectorSize = 0;
     ULONGLONG headerOffset = 0;
     ULONGLONG memberOffset = 0;
     DWORD key = 0;
-    if (!getInfo(member, SFileInfoFlags, flags) || !getInfo(member, SFileInfoFileSize, size) ||
+    if (!getInfo(member, SFileInfoFileSize, size) ||
         !getInfo(archive, SFileMpqSectorSize, sectorSize) || !getInfo(archive, SFileMpqHeaderOffset, headerOffset) ||
         !getInfo(member, SFileInfoByteOffset, memberOffset) || !getInfo(member, SFileInfoEncryptionKey, key)) {
         return true;  // nothing to go on: the library's own checks decide
@@ -94,10 +93,11 @@ void checkMemberBeforeReading(void* archive, void* member, const std::filesystem
     // trusts the patch header's length field when it reads one and writes it
     // past its buffer.
     DWORD flags = 0;
-    if (getInfo(member, SFileInfoFlags, flags) && (flags & MPQ_FILE_PATCH_FILE) != 0) {
+    if (!getInfo(member, SFileInfoFlags, flags)) return;  // nothing to go on: the library's own checks decide
+    if ((flags & MPQ_FILE_PATCH_FILE) != 0) {
         throw RunError(what, "damaged: marked as a patch file, which a map archive cannot hold");
     }
-    if (!sectorTableIsSafe(archive, member, archivePath)) {
+    if (!sectorTableIsSafe(archive, member, flags, archivePath)) {
         throw RunError(what, "damaged: its sector offset table gives a length the table cannot have");
     }
 }

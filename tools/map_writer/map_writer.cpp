@@ -149,6 +149,21 @@ std::string generateTriggerStrings(unsigned long count) {
     return strings;
 }
 
+const std::vector<ArchiveVariant>& archiveVariants() {
+    static const std::vector<ArchiveVariant> variants = {
+        {"stored", Packing::kStored, {}},
+        {"zlib", Packing::kZlib, {}},
+        {"bzip2", Packing::kBzip2, {}},
+        {"implode", Packing::kImplode, {}},
+        {"encrypted", Packing::kZlibEncrypted, {}},
+        {"no_listfile", Packing::kZlib, {.listfile = false}},
+        {"version4", Packing::kZlib, {.formatVersion = 4}},
+        {"map_header", Packing::kZlib, {.mapHeader = true}},
+        {"encrypted_no_listfile_map_header", Packing::kZlibEncrypted, {.listfile = false, .mapHeader = true}},
+    };
+    return variants;
+}
+
 void writeMapArchive(const std::filesystem::path& path, const std::vector<Member>& members,
                      const ArchiveOptions& options) {
     const std::filesystem::path archivePath =

@@ -63,6 +63,16 @@ struct ArchiveOptions {
     bool mapHeader = false;    // a 512-byte map header in front of the archive
 };
 
+// The ways of storing a map that the tests and the fuzz seeds cover: every
+// packing, no listfile, format version 4, a map header in front, and the
+// hardest combination.
+struct ArchiveVariant {
+    const char* name;  // usable as a file name
+    Packing packing;
+    ArchiveOptions options;
+};
+const std::vector<ArchiveVariant>& archiveVariants();
+
 // Throws std::runtime_error when the library fails.
 void writeMapArchive(const std::filesystem::path& path, const std::vector<Member>& members,
                      const ArchiveOptions& options = {});
