@@ -13,7 +13,7 @@
 #include <string>
 
 #include "app/run.h"
-#include "app/run_error.h"
+#include "common/run_error.h"
 
 namespace fs = std::filesystem;
 

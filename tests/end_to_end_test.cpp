@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/member_guard.h"
+#include "archive/member_guard.h"
 #include "map_writer/map_writer.h"
 #include "support/tool_run.h"
 
@@ -175,7 +175,8 @@ TEST_F(EndToEnd, FailuresBeforeTheReportLeaveItUntouched) {
         {"an empty file", {}, "empty.w3x", ": cannot open as a map archive: not an MPQ archive\n" + kUsage},
         {"a directory", {}, ".", ": cannot open as a map archive: Is a directory\n" + kUsage},
         {"unit data missing", {{"war3map.wts", kSampleStrings}}, "", ": war3map.w3u: not found in the archive\n"},
-        {"trigger strings missing", {{"war3map.w3u", unitData}}, "", ": war3map.wts: not found in the archive\n"},
+        {"no unit data at all", {{"war3map.wts", kSampleStrings}}, "",
+         ": war3map.w3u: not found in the archive\n"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -195,22 +196,35 @@ TEST_F(EndToEnd, FailuresBeforeTheReportLeaveItUntouched) {
     EXPECT_EQ(readFile(report()), kOldReport);
 }
 
+// Every member that the map holds is read whole, or the run fails before
+// the report.
 TEST_F(EndToEnd, RejectsADamagedMember) {
     // Large enough to span several sectors, so the damage lies after the
     // sector offsets and inside the compressed data.
-    std::string unitData = mw::encodeUnitData({2, {{"hfoo", {text("unam", "Footman")}}}, {}});
-    for (int i = 0; unitData.size() < 20000; ++i) unitData += std::to_string(i * 7919 % 10007);
-    const fs::path map = writeMap({{"war3map.w3u", unitData}, {"war3map.wts", kSampleStrings}});
-    const mw::StoredExtent stored = mw::findStoredMember(map, "war3map.w3u");
-    std::string bytes = readFile(map);
-    for (std::uint64_t i = stored.offset + stored.size / 2; i < stored.offset + stored.size; ++i) bytes[i] ^= 0x5A;
-    writeFile(map, bytes);
+    const auto bulky = [](std::string bytes) {
+        for (int i = 0; bytes.size() < 20000; ++i) bytes += std::to_string(i * 7919 % 10007);
+        return bytes;
+    };
+    const std::string unitData = mw::encodeUnitData({3, {{"hfoo", {text("unam", "Footman")}}}, {}});
+    for (const std::string damaged : {"war3map.w3u", "war3map.wts", "war3mapSkin.w3u"}) {
+        SCOPED_TRACE(damaged);
+        std::vector<mw::Member> members = {
+            {"war3map.w3u", unitData}, {"war3map.wts", kSampleStrings}, {"war3mapSkin.w3u", unitData}};
+        for (mw::Member& member : members) {
+            if (member.name == damaged) member.bytes = bulky(member.bytes);
+        }
+        const fs::path map = writeMap(members);
+        const mw::StoredExtent stored = mw::findStoredMember(map, damaged);
+        std::string bytes = readFile(map);
+        for (std::uint64_t i = stored.offset + stored.size / 2; i < stored.offset + stored.size; ++i) bytes[i] ^= 0x5A;
+        writeFile(map, bytes);
 
-    const ToolResult result = runOnMap(map);
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_TRUE(result.err.starts_with("unitnames: " + map.string() + ": war3map.w3u: damaged: only "))
-        << result.err;
-    EXPECT_EQ(readFile(report()), kOldReport);
+        const ToolResult result = runOnMap(map);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_TRUE(result.err.starts_with("unitnames: " + map.string() + ": " + damaged + ": damaged: only "))
+            << result.err;
+        EXPECT_EQ(readFile(report()), kOldReport);
+    }
 }
 
 // The archive library reads a compressed member's sector table into a buffer
@@ -279,6 +293,85 @@ TEST_F(EndToEnd, TakesZeroByteMembers) {
                               ": war3map.w3u: unit data ends at byte 0 before its counts are used up (a read at byte "
                               "0 passes its end); the report holds the lines before that point\n");
     EXPECT_EQ(readFile(report()), "");
+}
+
+mw::UnitObject inSets(std::string codes, std::vector<mw::ModificationSet> sets) {
+    return {std::move(codes), {}, std::move(sets)};
+}
+
+// Maps saved by current editors: unit data of version 3, with the names in
+// "war3mapSkin.w3u" and the other fields in "war3map.w3u".
+std::string currentUnitData() {
+    return mw::encodeUnitData({3,
+                               {inSets("hfoo", {{0, {{"ugol", 0, "", 150}, text("uico", "BTNFootman.blp")}}}),
+                                inSets("hpea", {{0, {{"uhpm", 0, "", 300}}}})},
+                               {inSets("h000hkni", {{0, {text("uico", "BTNKnight.blp")}}})}});
+}
+std::string currentSkinUnitData() {
+    return mw::encodeUnitData(
+        {3,
+         {inSets("hfoo", {{0, {text("unam", "Footman Captain"), text("upro", "TRIGSTR_001")}}}),
+          inSets("hpea", {{0, {text("unam", "TRIGSTR_2")}}, {1, {text("unsf", "(Builder)")}}})},
+         {inSets("h000hkni", {{0, {text("unam", "Рыцарь"), text("upro", "TRIGSTR_3"), text("unsf", "TRIGSTR_404")}}})}});
+}
+
+struct CurrentMapCase {
+    const char* name;
+    std::vector<mw::Member> members;
+    std::string report;
+    int exitStatus = 0;
+    std::string error = {};  // what follows "unitnames: <map>: ", or nothing
+};
+
+TEST_F(EndToEnd, ReportsMapsOfCurrentEditors) {
+    const std::string unitData = currentUnitData();
+    const std::string skinUnitData = currentSkinUnitData();
+    const std::string olderUnitData = mw::encodeUnitData({2, {{"hfoo", {text("unam", "Old Footman")}}}, {}});
+    const std::size_t cut = skinUnitData.find("(Builder)") + 4;
+    const std::string endsEarly =
+        "unit data ends at byte %d before its counts are used up (a read at byte %d passes its end); the report holds "
+        "the lines before that point\n";
+    const auto endedEarly = [&](const std::string& member, std::size_t size, std::size_t failedReadAt) {
+        std::string message = member + ": " + endsEarly;
+        message.replace(message.find("%d"), 2, std::to_string(size));
+        message.replace(message.find("%d"), 2, std::to_string(failedReadAt));
+        return message;
+    };
+    const std::vector<CurrentMapCase> cases = {
+        {"names in the skin member",
+         {{"war3map.w3u", unitData}, {"war3map.wts", kSampleStrings}, {"war3mapSkin.w3u", skinUnitData}},
+         kSampleReport},
+        {"skin member only", {{"war3map.wts", kSampleStrings}, {"war3mapSkin.w3u", skinUnitData}}, kSampleReport},
+        {"names in both members, the skin member's last",
+         {{"war3map.w3u", olderUnitData}, {"war3map.wts", kSampleStrings}, {"war3mapSkin.w3u", skinUnitData}},
+         "\"hfoo\": unam=Old Footman\r\n" + kSampleReport},
+        {"no trigger strings: references give empty texts",
+         {{"war3map.w3u", unitData}, {"war3mapSkin.w3u", skinUnitData}},
+         "\"hfoo\": unam=Footman Captain\r\n\"hfoo\": upro=\r\n\"hpea\": unam=\r\n\"hpea\": unsf=(Builder)\r\n"
+         "\"h000hkni\": unam=Рыцарь\r\n\"h000hkni\": upro=\r\n\"h000hkni\": unsf=\r\n"},
+        {"unit data ends early, the skin member is sound",
+         {{"war3map.w3u", olderUnitData.substr(0, 20)}, {"war3map.wts", kSampleStrings}, {"war3mapSkin.w3u", skinUnitData}},
+         kSampleReport, 1, endedEarly("war3map.w3u", 20, 20)},
+        {"both end early",
+         {{"war3map.w3u", olderUnitData.substr(0, olderUnitData.size() - 1)},
+          {"war3map.wts", kSampleStrings},
+          {"war3mapSkin.w3u", skinUnitData.substr(0, cut)}},
+         "\"hfoo\": unam=Old Footman\r\n\"hfoo\": unam=Footman Captain\r\n\"hfoo\": upro=Sir Aldric\r\r\n"
+         "\"hpea\": unam=Villager\r\r\n",
+         1,
+         endedEarly("war3map.w3u", olderUnitData.size() - 1, olderUnitData.size() - 4) + "unitnames: %MAP%: " +
+             endedEarly("war3mapSkin.w3u", cut, cut - 4)},
+    };
+    for (const CurrentMapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path map = writeMap(c.members);
+        const ToolResult result = runOnMap(map);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        std::string error = c.error.empty() ? "" : "unitnames: " + map.string() + ": " + c.error;
+        if (const std::size_t at = error.find("%MAP%"); at != std::string::npos) error.replace(at, 5, map.string());
+        EXPECT_EQ(result.err, error);
+        EXPECT_EQ(readFile(report()), c.report);
+    }
 }
 
 TEST_F(EndToEnd, KeepsTheLinesBeforeUnitDataThatEndsEarly) {

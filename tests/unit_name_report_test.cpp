@@ -100,6 +100,45 @@ TEST(UnitNameReport, WritesALineForEveryTextNameField) {
     }
 }
 
+// Current editors save version 3, where each object's modifications come in
+// sets, each with a flag and a count.
+TEST(UnitNameReport, WalksEveryModificationSetOfVersion3) {
+    const std::string strings = "STRING 1\n{\nOne\n}\n";
+    const auto object = [](std::string codes, std::vector<mw::ModificationSet> sets) {
+        return mw::UnitObject{std::move(codes), {}, std::move(sets)};
+    };
+    const std::vector<ReportCase> cases = {
+        {"no sets", {3, {object("hfoo", {}), object("hpea", {{0, {text("unam", "A")}}})}, {}}, "\"hpea\": unam=A\r\n"},
+        {"one set", {3, {object("hfoo", {{0, {text("unam", "A"), {"uhpm", 0, "", 5}, text("upro", "TRIGSTR_1")}}})}, {}},
+         "\"hfoo\": unam=A\r\n\"hfoo\": upro=One\r\n"},
+        {"two sets, flags other than 0, empty sets",
+         {3,
+          {object("hfoo", {{1, {text("unam", "A")}}, {0xFFFFFFFF, {}}, {7, {{"unsf", 0, "", 3}, text("unsf", "B")}}})},
+          {object("h000hfoo", {{2, {text("uico", "icon")}}, {0, {text("upro", "C")}}})}},
+         "\"hfoo\": unam=A\r\n\"hfoo\": unsf=B\r\n\"h000hfoo\": upro=C\r\n"},
+    };
+    for (const ReportCase& c : cases) {
+        const Walk result = walk(mw::encodeUnitData(c.data), strings);
+        EXPECT_EQ(result.report, c.report) << c.name;
+        EXPECT_TRUE(result.complete) << c.name;
+    }
+}
+
+// Only version 3 has set headers: every other leading value is read as the
+// older layout.
+TEST(UnitNameReport, WalksEveryOtherVersionInTheOlderLayout) {
+    for (const std::uint32_t version : {0u, 1u, 2u, 4u, 0xFFFFFFFFu}) {
+        mw::UnitData data = {version, {{"hfoo", {text("unam", "A"), {"uhpm", 0, "", 5}}}}, {{"h000hfoo", {text("unsf", "B")}}}};
+        const std::string unitData = mw::encodeUnitData(data);
+        data.leadingValue = 2;
+        EXPECT_EQ(unitData.substr(4), mw::encodeUnitData(data).substr(4)) << "the older layout, version " << version;
+        const Walk result = walk(unitData);
+        EXPECT_EQ(result.report, "\"hfoo\": unam=A\r\n\"h000hfoo\": unsf=B\r\n") << "version " << version;
+        EXPECT_TRUE(result.complete) << "version " << version;
+        EXPECT_EQ(result.stoppedAt, unitData.size()) << "version " << version;
+    }
+}
+
 TEST(UnitNameReport, IgnoresWhatFollowsTheSecondTable) {
     const std::string unitData = mw::encodeUnitData(oneObject("hfoo", {text("unam", "A")}));
     const Walk result = walk(unitData + "\x01\0\0\0garbage"s);
@@ -107,30 +146,41 @@ TEST(UnitNameReport, IgnoresWhatFollowsTheSecondTable) {
     EXPECT_TRUE(result.complete);
 }
 
-// Cut the data at every length: the lines whose text lies wholly before the
-// cut are written, and the walk says where it stopped.
+// Cut the data at every length, in both layouts (so also inside a set's
+// header and its modification count): the lines whose text lies wholly
+// before the cut are written, and the walk says where it stopped.
 TEST(UnitNameReport, StopsWhereTheDataEnds) {
-    const mw::UnitData data = {
-        2,
-        {{"hfoo", {text("unam", "Alpha"), {"uhpm", 0, "", 5}, text("upro", "TRIGSTR_1")}}, {"hpea", {}}},
-        {{"h000hfoo", {text("uico", "icon"), text("unsf", "Gamma")}}}};
-    const std::string unitData = mw::encodeUnitData(data);
+    const std::vector<mw::UnitModification> first = {text("unam", "Alpha"), {"uhpm", 0, "", 5}};
+    const std::vector<mw::UnitModification> second = {text("upro", "TRIGSTR_1")};
+    const std::vector<mw::UnitModification> third = {text("uico", "icon"), text("unsf", "Gamma")};
+    std::vector<mw::UnitModification> firstAndSecond = first;
+    firstAndSecond.insert(firstAndSecond.end(), second.begin(), second.end());
+    const mw::UnitData older = {2, {{"hfoo", firstAndSecond}, {"hpea", {}}}, {{"h000hfoo", third}}};
+    const mw::UnitData sets = {3,
+                               {{"hfoo", {}, std::vector<mw::ModificationSet>{{0, first}, {1, second}}},
+                                {"hpea", {}, std::vector<mw::ModificationSet>{}}},
+                               {{"h000hfoo", {}, std::vector<mw::ModificationSet>{{0, {}}, {0, third}}}}};
     const std::vector<std::pair<std::string, std::string>> lines = {
         {"Alpha", "\"hfoo\": unam=Alpha\r\n"},
         {"TRIGSTR_1", "\"hfoo\": upro=One\r\n"},
         {"Gamma", "\"h000hfoo\": unsf=Gamma\r\n"},
     };
-    for (std::size_t length = 0; length < unitData.size(); ++length) {
-        std::string expected;
-        for (const auto& [value, line] : lines) {
-            if (unitData.find(value + '\0') + value.size() + 1 <= length) expected += line;
+    for (const mw::UnitData& data : {older, sets}) {
+        const std::string unitData = mw::encodeUnitData(data);
+        for (std::size_t length = 0; length < unitData.size(); ++length) {
+            std::string expected;
+            for (const auto& [value, line] : lines) {
+                if (unitData.find(value + '\0') + value.size() + 1 <= length) expected += line;
+            }
+            const Walk result = walk(unitData.substr(0, length), "STRING 1\n{\nOne\n}\n");
+            EXPECT_EQ(result.report, expected) << "version " << data.leadingValue << ", length " << length;
+            EXPECT_FALSE(result.complete) << "version " << data.leadingValue << ", length " << length;
+            EXPECT_LE(result.stoppedAt, length) << "version " << data.leadingValue << ", length " << length;
         }
-        const Walk result = walk(unitData.substr(0, length), "STRING 1\n{\nOne\n}\n");
-        EXPECT_EQ(result.report, expected) << "length " << length;
-        EXPECT_FALSE(result.complete) << "length " << length;
-        EXPECT_LE(result.stoppedAt, length) << "length " << length;
+        const Walk whole = walk(unitData, "STRING 1\n{\nOne\n}\n");
+        EXPECT_TRUE(whole.complete);
+        EXPECT_EQ(whole.report, lines[0].second + lines[1].second + lines[2].second);
     }
-    EXPECT_TRUE(walk(unitData).complete);
 }
 
 TEST(UnitNameReport, HugeCountsOverShortDataEndAtOnce) {
@@ -138,6 +188,9 @@ TEST(UnitNameReport, HugeCountsOverShortDataEndAtOnce) {
         "\x02\0\0\0\xFF\xFF\xFF\xFF"s,
         "\x02\0\0\0\xFF\xFF\xFF\xFF" "hfoo\0\0\0\0" "\xFF\xFF\xFF\xFF"s,
         "\x02\0\0\0\0\0\0\0\xFF\xFF\xFF\xFF" "hfoo\0\0\0\0" "\xFF\xFF\xFF\xFF" "unam\x03\0\0\0A\0\0\0\0\0"s,
+        // Version 3: a huge set count, and a huge modification count in a set.
+        "\x03\0\0\0\x01\0\0\0" "hfoo\0\0\0\0" "\xFF\xFF\xFF\xFF" "\0\0\0\0\0\0\0\0"s,
+        "\x03\0\0\0\x01\0\0\0" "hfoo\0\0\0\0" "\x01\0\0\0" "\0\0\0\0\xFF\xFF\xFF\xFF"s,
     };
     for (const std::string& unitData : cases) {
         const Walk result = walk(unitData);

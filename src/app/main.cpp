@@ -4,9 +4,10 @@
 #include <filesystem>
 #include <iostream>
 #include <new>
+#include <string>
 
 #include "app/run.h"
-#include "app/run_error.h"
+#include "common/run_error.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ int runAndReport(const std::filesystem::path& archivePath) {
         unitnames::runUnitNames(archivePath);
         return 0;
     } catch (const unitnames::RunError& error) {
-        std::cerr << "unitnames: " << error.what() << '\n';
+        for (const std::string& message : error.messages()) std::cerr << "unitnames: " << message << '\n';
         if (error.showUsage()) std::cerr << unitnames::kUsage << '\n';
     } catch (const std::bad_alloc&) {
         std::cerr << "unitnames: memory: not enough to complete the run\n";

@@ -13,7 +13,7 @@
 #include <unistd.h>
 #endif
 
-#include "app/run_error.h"
+#include "common/run_error.h"
 
 namespace unitnames {
 

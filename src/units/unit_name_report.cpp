@@ -12,6 +12,10 @@ namespace {
 // The data holds two tables of object records with the same layout: the
 // modified standard objects, then the custom ones.
 constexpr int kObjectTableCount = 2;
+// From this format version on, an object's modifications come in sets
+// (display variants), each with a flag and a count of its own. Earlier
+// layouts hold one set without a header.
+constexpr std::uint32_t kModificationSetsVersion = 3;
 constexpr std::size_t kObjectCodesSize = 8;
 constexpr std::size_t kFieldCodeSize = 4;
 // Any value type but this one is a 4-byte value.
@@ -60,25 +64,30 @@ void writeReportLine(std::ostream& report, std::string& line, std::string_view c
 
 void writeUnitNameReport(DataCursor& unitData, std::ostream& report, const TriggerStringTable& table) {
     std::string line;  // reused for every line
-    unitData.skip(4);  // leading value: not used
+    const std::uint32_t formatVersion = unitData.readU32();
+    const bool hasSetHeaders = formatVersion == kModificationSetsVersion;
     for (int objectTable = 0; objectTable < kObjectTableCount; ++objectTable) {
         const std::uint32_t objectCount = unitData.readU32();
         for (std::uint32_t object = 0; object < objectCount && unitData; ++object) {
             const std::string_view codes = printableObjectCodes(unitData.readBytes(kObjectCodesSize));
-            const std::uint32_t modificationCount = unitData.readU32();
-            for (std::uint32_t modification = 0; modification < modificationCount && unitData; ++modification) {
-                const std::string_view fieldCode = unitData.readBytes(kFieldCodeSize);
-                const std::uint32_t valueType = unitData.readU32();
-                if (valueType == kTextValueType) {
-                    std::string_view text = unitData.readZeroTerminated();
-                    if (unitData && isNameField(fieldCode)) {
-                        if (text.starts_with(kTriggerStringPrefix)) text = resolveTriggerString(text, table);
-                        writeReportLine(report, line, codes, fieldCode, text);
+            const std::uint32_t setCount = hasSetHeaders ? unitData.readU32() : 1;
+            for (std::uint32_t set = 0; set < setCount && unitData; ++set) {
+                if (hasSetHeaders) unitData.skip(4);  // set flag: not used
+                const std::uint32_t modificationCount = unitData.readU32();
+                for (std::uint32_t modification = 0; modification < modificationCount && unitData; ++modification) {
+                    const std::string_view fieldCode = unitData.readBytes(kFieldCodeSize);
+                    const std::uint32_t valueType = unitData.readU32();
+                    if (valueType == kTextValueType) {
+                        std::string_view text = unitData.readZeroTerminated();
+                        if (unitData && isNameField(fieldCode)) {
+                            if (text.starts_with(kTriggerStringPrefix)) text = resolveTriggerString(text, table);
+                            writeReportLine(report, line, codes, fieldCode, text);
+                        }
+                    } else {
+                        unitData.skip(kFixedValueSize);
                     }
-                } else {
-                    unitData.skip(kFixedValueSize);
+                    unitData.skip(4);  // closing value: not used
                 }
-                unitData.skip(4);  // closing value: not used
             }
         }
     }

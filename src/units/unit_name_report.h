@@ -1,5 +1,6 @@
 // The name report: one line for every text-valued "unam", "upro" or "unsf"
-// modification in the unit data ("war3map.w3u").
+// modification in unit data ("war3map.w3u" or "war3mapSkin.w3u", which share
+// one format).
 #pragma once
 
 #include <ostream>
@@ -9,7 +10,9 @@
 
 namespace unitnames {
 
-// Walks the unit data once from its first byte and writes the report lines to
+// Walks the unit data once from its first byte (its leading value is the
+// format version: version 3 groups each object's modifications in sets, any
+// other version has the older layout) and writes the report lines to
 // `report`, each line in one write followed by a flush, with CR LF for every
 // line feed, the line's own end included. Texts beginning with "TRIGSTR_" are
 // replaced by what they resolve to in `table`.

@@ -16,25 +16,39 @@ void appendU32(std::string& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift & 0xFF));
 }
 
-void appendObjects(std::string& out, const std::vector<UnitObject>& objects) {
+void appendModifications(std::string& out, const std::vector<UnitModification>& modifications) {
+    appendU32(out, static_cast<std::uint32_t>(modifications.size()));
+    for (const UnitModification& modification : modifications) {
+        std::string field = modification.fieldCode;
+        field.resize(4, '\0');
+        out += field;
+        appendU32(out, modification.valueType);
+        if (modification.valueType == 3) {
+            out += modification.text;
+            out.push_back('\0');
+        } else {
+            appendU32(out, modification.value);
+        }
+        appendU32(out, 0);
+    }
+}
+
+void appendObjects(std::string& out, std::uint32_t version, const std::vector<UnitObject>& objects) {
     appendU32(out, static_cast<std::uint32_t>(objects.size()));
     for (const UnitObject& object : objects) {
         std::string codes = object.codes;
         codes.resize(8, '\0');
         out += codes;
-        appendU32(out, static_cast<std::uint32_t>(object.modifications.size()));
-        for (const UnitModification& modification : object.modifications) {
-            std::string field = modification.fieldCode;
-            field.resize(4, '\0');
-            out += field;
-            appendU32(out, modification.valueType);
-            if (modification.valueType == 3) {
-                out += modification.text;
-                out.push_back('\0');
-            } else {
-                appendU32(out, modification.value);
-            }
-            appendU32(out, 0);
+        if (version != 3) {
+            appendModifications(out, object.modifications);
+            continue;
+        }
+        const std::vector<ModificationSet> sets = object.sets.value_or(
+            std::vector<ModificationSet>{{0, object.modifications}});
+        appendU32(out, static_cast<std::uint32_t>(sets.size()));
+        for (const ModificationSet& set : sets) {
+            appendU32(out, set.flag);
+            appendModifications(out, set.modifications);
         }
     }
 }
@@ -70,8 +84,8 @@ std::string readWholeFile(const std::filesystem::path& path) {
 std::string encodeUnitData(const UnitData& data) {
     std::string out;
     appendU32(out, data.leadingValue);
-    appendObjects(out, data.originalObjects);
-    appendObjects(out, data.customObjects);
+    appendObjects(out, data.leadingValue, data.originalObjects);
+    appendObjects(out, data.leadingValue, data.customObjects);
     return out;
 }
 
@@ -90,8 +104,15 @@ UnitData parseUnitListing(std::string_view listing) {
             table = &data.originalObjects;
         } else if (line == "[custom]") {
             table = &data.customObjects;
+        } else if (line.starts_with("version ")) {
+            data.leadingValue = static_cast<std::uint32_t>(std::stoul(line.substr(8)));
         } else if (line.starts_with("object ")) {
-            table->push_back({line.substr(7), {}});
+            table->push_back({line.substr(7), {}, {}});
+        } else if (line.starts_with("set ")) {
+            if (table->empty()) bad("a set before the first object");
+            auto& sets = table->back().sets;
+            if (!sets) sets.emplace();
+            sets->push_back({static_cast<std::uint32_t>(std::stoul(line.substr(4))), {}});
         } else {
             if (table->empty()) bad("a modification before the first object");
             std::istringstream fields(line);
@@ -102,7 +123,8 @@ UnitData parseUnitListing(std::string_view listing) {
             } else if (!(fields >> modification.value)) {
                 bad("expected a number");
             }
-            table->back().modifications.push_back(std::move(modification));
+            UnitObject& object = table->back();
+            (object.sets ? object.sets->back().modifications : object.modifications).push_back(std::move(modification));
         }
     }
     return data;
@@ -138,6 +160,24 @@ UnitData generateUnitData(unsigned long objects, unsigned long stringCount, bool
         (custom ? data.customObjects : data.originalObjects).push_back(std::move(object));
     }
     return data;
+}
+
+CurrentUnitData generateCurrentUnitData(unsigned long objects, unsigned long stringCount) {
+    CurrentUnitData current{generateUnitData(objects, stringCount), generateUnitData(objects, stringCount)};
+    current.unitData.leadingValue = 3;
+    current.skinUnitData.leadingValue = 3;
+    // The text fields go to the skin member, the rest stay.
+    const auto keep = [](UnitData& data, bool texts) {
+        for (std::vector<UnitObject>* table : {&data.originalObjects, &data.customObjects}) {
+            for (UnitObject& object : *table) {
+                std::erase_if(object.modifications,
+                              [&](const UnitModification& m) { return (m.valueType == 3) != texts; });
+            }
+        }
+    };
+    keep(current.unitData, false);
+    keep(current.skinUnitData, true);
+    return current;
 }
 
 std::string generateTriggerStrings(unsigned long count) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,13 +19,23 @@ struct UnitModification {
     std::uint32_t value = 0;
 };
 
-struct UnitObject {
-    std::string codes;  // up to eight bytes, padded with zero bytes
+// Format version 3 groups an object's modifications in sets, each with a
+// flag; earlier versions hold one set without a header.
+struct ModificationSet {
+    std::uint32_t flag = 0;
     std::vector<UnitModification> modifications;
 };
 
+struct UnitObject {
+    std::string codes;  // up to eight bytes, padded with zero bytes
+    std::vector<UnitModification> modifications;
+    // Version 3 only: the object's sets, any number, none included. Left
+    // out, the object has one set with flag 0 holding `modifications`.
+    std::optional<std::vector<ModificationSet>> sets = std::nullopt;
+};
+
 struct UnitData {
-    std::uint32_t leadingValue = 2;
+    std::uint32_t leadingValue = 2;  // the format version
     std::vector<UnitObject> originalObjects;
     std::vector<UnitObject> customObjects;
 };
@@ -34,7 +45,10 @@ std::string encodeUnitData(const UnitData& data);
 // Reads the fixture listing of unit data, a line each:
 //   # comment            ignored, as are blank lines
 //   [original] / [custom]  the table the following objects go to
+//   version N             the format version (default 2)
 //   object CODES          a new object record
+//   set FLAG              version 3: a new set of the object's modifications
+//                         (without one, the object has one set with flag 0)
 //   FIELD 3 TEXT          a text modification (TEXT is the rest of the line)
 //   FIELD TYPE NUMBER     any other modification
 // Throws std::runtime_error naming the line when a line does not fit.
@@ -45,6 +59,13 @@ UnitData parseUnitListing(std::string_view listing);
 // among fields the report passes over, as real maps do; `withNames` false
 // leaves the three name fields out.
 UnitData generateUnitData(unsigned long objects, unsigned long stringCount, bool withNames = true);
+// The same objects as current editors save them: "war3map.w3u" of version 3
+// without the name fields, and "war3mapSkin.w3u" of version 3 holding them.
+struct CurrentUnitData {
+    UnitData unitData;
+    UnitData skinUnitData;
+};
+CurrentUnitData generateCurrentUnitData(unsigned long objects, unsigned long stringCount);
 // `count` trigger strings numbered from 0, with CR LF line ends.
 std::string generateTriggerStrings(unsigned long count);
 

@@ -1,11 +1,11 @@
-#include "app/member_guard.h"
+#include "archive/member_guard.h"
 
 #include <StormLib.h>
 
 #include <array>
 #include <fstream>
 
-#include "app/run_error.h"
+#include "common/run_error.h"
 
 namespace unitnames {
 

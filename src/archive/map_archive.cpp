@@ -1,12 +1,13 @@
-#include "app/map_archive.h"
+#include "archive/map_archive.h"
 
 #include <StormLib.h>
 
 #include <cstring>
 #include <new>
+#include <utility>
 
-#include "app/member_guard.h"
-#include "app/run_error.h"
+#include "archive/member_guard.h"
+#include "common/run_error.h"
 
 namespace unitnames {
 
@@ -51,16 +52,16 @@ using MemberFile = std::unique_ptr<void, MemberCloser>;
 
 }  // namespace
 
-void ArchiveCloser::operator()(void* handle) const {
+void MapArchive::Closer::operator()(void* handle) const {
     SFileCloseArchive(handle);
 }
 
-MapArchive openMapArchive(const std::filesystem::path& path) {
+MapArchive::MapArchive(std::filesystem::path path) : path_(std::move(path)) {
     // A directory opens as a file on some systems and not on others; say
     // the same thing everywhere.
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
-        throw RunError(displayPath(path), "cannot open as a map archive: Is a directory", true);
+    if (std::filesystem::is_directory(path_, ignored)) {
+        throw RunError(displayPath(path_), "cannot open as a map archive: Is a directory", true);
     }
 
     // Read-only: the tool never writes to a map, and maps are often read-only
@@ -74,34 +75,42 @@ MapArchive openMapArchive(const std::filesystem::path& path) {
     constexpr DWORD kOpenFlags = STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE | MPQ_OPEN_NO_LISTFILE |
                                  MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1;
     HANDLE handle = nullptr;
-    if (!SFileOpenArchive(path.c_str(), 0, kOpenFlags, &handle)) {
+    if (!SFileOpenArchive(path_.c_str(), 0, kOpenFlags, &handle)) {
         const DWORD code = GetLastError();
-        throw RunError(displayPath(path), "cannot open as a map archive: " + describeLibraryError(code), true);
+        throw RunError(displayPath(path_), "cannot open as a map archive: " + describeLibraryError(code), true);
     }
-    MapArchive archive(handle);
+    handle_.reset(handle);
 
     // The library divides by the sector size when it reads a member, and a
     // damaged header can make it zero (its shift count overflows).
     DWORD sectorSize = 0;
     if (SFileGetFileInfo(handle, SFileMpqSectorSize, &sectorSize, sizeof sectorSize, nullptr) && sectorSize == 0) {
-        throw RunError(displayPath(path), "damaged: the archive header gives a sector size of zero");
+        throw RunError(displayPath(path_), "damaged: the archive header gives a sector size of zero");
     }
-    return archive;
 }
 
-ByteBuffer loadMemberFile(const MapArchive& archive, const std::filesystem::path& archivePath,
-                          const char* memberName) {
-    const std::string what = displayPath(archivePath) + ": " + memberName;
+std::string MapArchive::describeMember(const char* memberName) const {
+    return displayPath(path_) + ": " + memberName;
+}
+
+ByteBuffer MapArchive::loadMemberFile(const char* memberName) const {
+    std::optional<ByteBuffer> text = loadMemberFileIfPresent(memberName);
+    if (!text) throw RunError(describeMember(memberName), "not found in the archive");
+    return std::move(*text);
+}
+
+std::optional<ByteBuffer> MapArchive::loadMemberFileIfPresent(const char* memberName) const {
+    const std::string what = describeMember(memberName);
 
     HANDLE handle = nullptr;
-    if (!SFileOpenFileEx(archive.get(), memberName, SFILE_OPEN_FROM_MPQ, &handle)) {
+    if (!SFileOpenFileEx(handle_.get(), memberName, SFILE_OPEN_FROM_MPQ, &handle)) {
         const DWORD code = GetLastError();
-        throw RunError(what, code == ERROR_FILE_NOT_FOUND ? "not found in the archive"
-                                                          : "cannot open: " + describeLibraryError(code));
+        if (code == ERROR_FILE_NOT_FOUND) return std::nullopt;
+        throw RunError(what, "cannot open: " + describeLibraryError(code));
     }
     const MemberFile member(handle);
 
-    checkMemberBeforeReading(archive.get(), handle, archivePath, what);
+    checkMemberBeforeReading(handle_.get(), handle, path_, what);
 
     const DWORD size = SFileGetFileSize(handle, nullptr);
     if (size == SFILE_INVALID_SIZE) {

@@ -1,22 +1,33 @@
 // The one kind of failure the run reports: what it concerns and why it failed,
-// printed once by the entry point as "unitnames: <what>: <why>".
+// printed once by the entry point as "unitnames: <what>: <why>". A run that
+// finds several independent faults (each unit-data member can end early)
+// reports them together, one line each.
 #pragma once
 
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace unitnames {
 
 class RunError : public std::runtime_error {
 public:
-    RunError(std::string what, std::string why, bool showUsage = false)
-        : std::runtime_error(what + ": " + why), showUsage_(showUsage) {}
+    RunError(const std::string& what, const std::string& why, bool showUsage = false)
+        : RunError(std::vector<std::string>{what + ": " + why}, showUsage) {}
+
+    // Each message is "<what>: <why>"; there is at least one.
+    explicit RunError(std::vector<std::string> messages, bool showUsage = false)
+        : std::runtime_error(messages.at(0)), messages_(std::move(messages)), showUsage_(showUsage) {}
+
+    const std::vector<std::string>& messages() const { return messages_; }
 
     // The failure may come from how the tool was called, so the usage helps.
     bool showUsage() const { return showUsage_; }
 
 private:
+    std::vector<std::string> messages_;
     bool showUsage_;
 };
 
