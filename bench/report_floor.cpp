@@ -1,11 +1,13 @@
-// The least any run must cost: open the map archive, read its two members
+// The least any run must cost: open the map archive, read its members
+// ("war3map.w3u", "war3map.wts" and, where the map has it, "war3mapSkin.w3u")
 // whole through the same library calls as the tool, and write a given report
 // to out.txt with one write per line, as the tool's per-line flush does. It
 // does none of the tool's own work: the report's bytes come ready-made from
 // REPORT, read in small blocks so they add nothing to the peak memory. It
 // allocates the members' buffers as the tool does (huge pages where the
 // system offers them), so that the comparison measures the tool's own work.
-// It prints the members' sizes.
+// It prints the sizes of the unit data (both members together) and of the
+// trigger strings.
 //
 //   report_floor MAP REPORT
 #include <StormLib.h>
@@ -70,12 +72,18 @@ int main(int argc, char** argv) {
     }
     Buffer unitData;
     Buffer triggerStrings;
+    Buffer skinUnitData;
     DWORD unitDataSize = 0;
     DWORD triggerStringSize = 0;
-    const bool read = readMember(archive, "war3map.w3u", unitData, unitDataSize) &&
-                      readMember(archive, "war3map.wts", triggerStrings, triggerStringSize);
+    DWORD skinUnitDataSize = 0;
+    bool read = readMember(archive, "war3map.w3u", unitData, unitDataSize) &&
+                readMember(archive, "war3map.wts", triggerStrings, triggerStringSize);
+    if (SFileHasFile(archive, "war3mapSkin.w3u")) {
+        read = read && readMember(archive, "war3mapSkin.w3u", skinUnitData, skinUnitDataSize);
+    }
     SFileCloseArchive(archive);
-    std::printf("%lu %lu\n", static_cast<unsigned long>(unitDataSize), static_cast<unsigned long>(triggerStringSize));
+    std::printf("%lu %lu\n", static_cast<unsigned long>(unitDataSize) + skinUnitDataSize,
+                static_cast<unsigned long>(triggerStringSize));
     const int in = open(argv[2], O_RDONLY);
     const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const bool written = in >= 0 && out >= 0 && copyLineByLine(in, out);

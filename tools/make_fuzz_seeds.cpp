@@ -56,6 +56,16 @@ int main(int argc, char** argv) {
                                                {"unsf", 3, "a\nb", 0}, {"unam", 0, "", 7}}}},
                                   {{"\0oops"s, {{"upro", 3, "TRIGSTR_", 0}}}}}));
 
+    writeSeed(walks, "version3.w3u",
+              mw::encodeUnitData({3,
+                                  {{"hfoo", {}, std::vector<mw::ModificationSet>{{0, {{"unam", 3, "TRIGSTR_1", 0}}},
+                                                                                  {1, {{"uhpm", 0, "", 5}}}}},
+                                   {"hpea", {}, std::vector<mw::ModificationSet>{}}},
+                                  {{"h000hfoo", {{"unsf", 3, "Gamma", 0}, {"uico", 3, "icon", 0}}}}}));
+
+    // As current editors save maps: version 3, the names in the skin member.
+    const mw::CurrentUnitData current = mw::generateCurrentUnitData(3, 3);
+
     const fs::path archives = out / "map_archive";
     const fs::path scratch = out / "scratch.w3x";
     for (const mw::ArchiveVariant& variant : mw::archiveVariants()) {
@@ -65,6 +75,10 @@ int main(int argc, char** argv) {
     }
     mw::writeMapArchive(scratch, {{"war3map.w3u", unitData}});
     writeSeed(archives, "no_strings.w3x", readFile(scratch));
+    mw::writeMapArchive(scratch, {{"war3map.w3u", mw::encodeUnitData(current.unitData)},
+                                  {"war3map.wts", mw::generateTriggerStrings(3)},
+                                  {"war3mapSkin.w3u", mw::encodeUnitData(current.skinUnitData)}});
+    writeSeed(archives, "current_editor.w3x", readFile(scratch));
     mw::writeMapArchive(scratch, {{"war3map.w3u", unitData.substr(0, 40)}, {"war3map.wts", ""}});
     writeSeed(archives, "cut_unit_data.w3x", readFile(scratch));
     fs::remove(scratch);

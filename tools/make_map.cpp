@@ -5,11 +5,17 @@
 //   make_map --generate OBJECTS OUT [STRINGS]    a large synthetic map, with
 //                                                STRINGS trigger strings
 //                                                (default: one per object)
+//   make_map --generate-current OBJECTS OUT [STRINGS]
+//                                                the same objects as current
+//                                                editors save them: unit data
+//                                                of version 3, the names in
+//                                                war3mapSkin.w3u
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "map_writer/map_writer.h"
 
@@ -28,25 +34,32 @@ std::string readFile(const std::string& path) {
 int main(int argc, char** argv) {
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
-        mw::UnitData data;
-        std::string strings;
+        std::vector<mw::Member> members;
         std::string out;
         if (mode == "--units" && argc == 6 && std::string(argv[3]) == "--strings") {
-            data = mw::parseUnitListing(readFile(argv[2]));
-            strings = readFile(argv[4]);
+            members = {{"war3map.w3u", mw::encodeUnitData(mw::parseUnitListing(readFile(argv[2])))},
+                       {"war3map.wts", readFile(argv[4])}};
             out = argv[5];
-        } else if (mode == "--generate" && (argc == 4 || argc == 5)) {
+        } else if ((mode == "--generate" || mode == "--generate-current") && (argc == 4 || argc == 5)) {
             const unsigned long objects = std::strtoul(argv[2], nullptr, 10);
             const unsigned long stringCount = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : objects;
-            data = mw::generateUnitData(objects, stringCount);
-            strings = mw::generateTriggerStrings(stringCount);
+            if (mode == "--generate") {
+                members = {{"war3map.w3u", mw::encodeUnitData(mw::generateUnitData(objects, stringCount))},
+                           {"war3map.wts", mw::generateTriggerStrings(stringCount)}};
+            } else {
+                const mw::CurrentUnitData current = mw::generateCurrentUnitData(objects, stringCount);
+                members = {{"war3map.w3u", mw::encodeUnitData(current.unitData)},
+                           {"war3map.wts", mw::generateTriggerStrings(stringCount)},
+                           {"war3mapSkin.w3u", mw::encodeUnitData(current.skinUnitData)}};
+            }
             out = argv[3];
         } else {
             std::cerr << "usage: make_map --units LISTING --strings WTS OUT\n"
-                         "       make_map --generate OBJECTS OUT [STRINGS]\n";
+                         "       make_map --generate OBJECTS OUT [STRINGS]\n"
+                         "       make_map --generate-current OBJECTS OUT [STRINGS]\n";
             return 2;
         }
-        mw::writeMapArchive(out, {{"war3map.w3u", mw::encodeUnitData(data)}, {"war3map.wts", strings}});
+        mw::writeMapArchive(out, members);
         return 0;
     } catch (const std::exception& error) {
         std::cerr << "make_map: " << error.what() << '\n';
