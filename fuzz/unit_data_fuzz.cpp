@@ -19,15 +19,15 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// Counts the lines as they are flushed: the walk flushes once per line.
+// Counts the lines as they are written: the walk writes each line whole.
 class LineCountingBuffer : public std::stringbuf {
 public:
     std::size_t lines = 0;
 
 protected:
-    int sync() override {
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
         ++lines;
-        return std::stringbuf::sync();
+        return std::stringbuf::xsputn(bytes, count);
     }
 };
 

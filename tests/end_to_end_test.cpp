@@ -1,8 +1,11 @@
 // Runs the built executable on real archives made with the archive library,
 // from a temporary working directory, and compares "out.txt" byte for byte.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +21,7 @@ using namespace std::string_literals;
 namespace fs = std::filesystem;
 namespace mw = unitnames::mapwriter;
 using unitnames::testing::runTool;
+using unitnames::testing::ToolLimits;
 using unitnames::testing::ToolResult;
 
 namespace {
@@ -63,6 +67,14 @@ std::vector<mw::Member> sampleMembers(mw::Packing packing = mw::Packing::kZlib) 
     return {{"war3map.w3u", sampleUnitData(), packing}, {"war3map.wts", kSampleStrings, packing}};
 }
 
+bool measuresMemory() {
+#ifdef UNITNAMES_SANITIZED
+    return false;
+#else
+    return !unitnames::testing::underRunner();
+#endif
+}
+
 class EndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -87,20 +99,33 @@ protected:
         return path;
     }
 
-    ToolResult run(const std::vector<std::string>& args) { return runTool(args, work_); }
+    ToolResult run(const std::vector<std::string>& args, const ToolLimits& limits = {}) {
+        return runTool(args, work_, {}, unitnames::testing::toolExecutable(), limits);
+    }
 
     // Runs on `map` with an earlier report in place, and checks that the map
-    // is left exactly as it was.
-    ToolResult runOnMap(const fs::path& map, std::vector<std::string> extraArgs = {}) {
+    // is left exactly as it was and that no temporary file is left behind.
+    ToolResult runOnMap(const fs::path& map, std::vector<std::string> extraArgs = {}, const ToolLimits& limits = {}) {
         writeFile(report(), kOldReport);
         const std::string before = readFile(map);
         extraArgs.insert(extraArgs.begin(), map.string());
-        ToolResult result = run(extraArgs);
+        ToolResult result = run(extraArgs, limits);
         EXPECT_EQ(readFile(map), before) << "the map changed";
+        EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});
         return result;
     }
 
     fs::path report() const { return work_ / "out.txt"; }
+
+    // The names in the working directory, sorted.
+    std::vector<std::string> workFiles() const {
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
+            names.push_back(entry.path().filename().string());
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
 
     fs::path root_;
     fs::path maps_;  // where the maps lie
@@ -251,10 +276,40 @@ TEST_F(EndToEnd, RefusesASectorTableTheLibraryWouldOverrun) {
     }
 }
 
+// What a run may cost on an archive of a few bytes, whatever it declares:
+// checked with limits on the process and its peak resident memory, not with
+// a timer. The archive library reserves address space it never touches (a
+// file table of 64 bytes per declared hash entry), so the hard limit on it
+// is wider than the bound on what is used. The sanitizers and an emulator
+// reserve far more than they use: for them only the processor time counts.
+ToolLimits smallArchiveLimits() {
+    ToolLimits limits;
+    limits.cpuSeconds = 10;
+    if (!measuresMemory()) return limits;
+    limits.addressSpaceBytes = std::uint64_t{2} << 30;
+    return limits;
+}
+void expectSmallArchivePeakMemory(const ToolResult& result) {
+    if (!measuresMemory()) return;
+    EXPECT_LE(result.peakResidentBytes, std::uint64_t{512} << 20);
+}
+
 // Archives found by fuzzing that lead the archive library into faults of its
-// own: the run still ends in a clear error.
+// own, and archives of a few hundred bytes that declare gigabytes (made by
+// tools/make_hostile_archives): the run still ends in a clear error, within
+// the limits, and leaves the earlier report.
 TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
     const std::vector<std::pair<std::string, std::string>> cases = {
+        {"huge_tables.w3x",
+         ": damaged: the archive header declares a hash table of 878161156 entries, more than the 16777216 an archive "
+         "of 1095 bytes may have\n"},
+        {"declares_huge_tables.w3x",
+         ": damaged: the archive header declares a hash table of 268435455 entries, more than the 16777216 an "
+         "archive of 707 bytes may have\n"},
+        {"unit_data_declares_2gib.w3x",
+         ": war3map.w3u: too large: its 2147483647 bytes pass the limit of 256 MiB for a member\n"},
+        {"strings_declare_2gib.w3x",
+         ": war3map.wts: too large: its 2147483647 bytes pass the limit of 256 MiB for a member\n"},
         {"patch_flag_overflow.w3x", ": war3map.w3u: damaged: marked as a patch file, which a map archive cannot hold\n"},
         {"zero_sector_size.w3x", ": damaged: the archive header gives a sector size of zero\n"},
         {"lzma_sector_assert.w3x",
@@ -265,15 +320,39 @@ TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
         {"sector_offsets_overflow.w3x",
          ": war3map.w3u: damaged: its sector offset table gives a length the table cannot have\n"},
     };
-    for (const auto& [name, error] : cases) {
-        SCOPED_TRACE(name);
+    const auto copyFixture = [&](const std::string& name) {
         const fs::path map = maps_ / name;
         fs::copy_file(fs::path(UNITNAMES_FIXTURES) / "hostile" / name, map);
-        const ToolResult result = runOnMap(map);
+        return map;
+    };
+    for (const auto& [name, error] : cases) {
+        SCOPED_TRACE(name);
+        const fs::path map = copyFixture(name);
+        const ToolResult result = runOnMap(map, {}, smallArchiveLimits());
         EXPECT_EQ(result.exitStatus, 1);
         EXPECT_EQ(result.err, "unitnames: " + map.string() + error);
         EXPECT_EQ(readFile(report()), kOldReport);
+        expectSmallArchivePeakMemory(result);
     }
+
+    // A trigger string of 64 MiB, referenced 32 times.
+    const ToolResult result = runOnMap(copyFixture("report_grows_to_2gib.w3x"), {}, smallArchiveLimits());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: out.txt: the report would pass 256 MiB, the most the tool writes; left as it was\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
+    expectSmallArchivePeakMemory(result);
+}
+
+// Protected maps declare larger tables than they hold, and the archive
+// library reads them: within the bound, such a map is still reported.
+TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
+    const fs::path map = writeMap(sampleMembers());
+    mw::declareTableSizes(map, 1 << 24, 0);
+    ASSERT_LT(fs::file_size(map), 1000u);
+    const ToolResult result = runOnMap(map, {}, smallArchiveLimits());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(report()), kSampleReport);
+    expectSmallArchivePeakMemory(result);
 }
 
 TEST_F(EndToEnd, TakesZeroByteMembers) {
@@ -402,12 +481,100 @@ TEST_F(EndToEnd, ReportsAReportThatCannotBeWritten) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "unitnames: out.txt: cannot create: Is a directory\n");
     fs::remove(report());
+}
 
-    // Every write to a full device fails.
-    fs::create_symlink("/dev/full", report());
-    result = run({map.string()});
+// A map whose report runs to a few megabytes.
+std::vector<mw::Member> largeMapMembers(unsigned long objects, unsigned long strings) {
+    return {{"war3map.w3u", mw::encodeUnitData(mw::generateUnitData(objects, strings))},
+            {"war3map.wts", mw::generateTriggerStrings(strings)}};
+}
+
+// The report is written in full to a file of its own and only then put in
+// place: a write that fails leaves the earlier report, and nothing else.
+TEST_F(EndToEnd, KeepsTheEarlierReportWhenTheNewOneCannotBeWritten) {
+    const fs::path map = writeMap(largeMapMembers(20000, 100));
+    ToolLimits limits;
+    limits.fileSizeBytes = 64 << 10;
+    const ToolResult result = runOnMap(map, {}, limits);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "unitnames: out.txt: cannot write: No space left on device\n");
+    // Wine reports the limit as a full disk.
+    const std::string why = unitnames::testing::underRunner() ? "No space left on device" : "File too large";
+    EXPECT_EQ(result.err, "unitnames: out.txt: cannot write: " + why + "; left as it was\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
+}
+
+// Interrupted while it writes the report, a run leaves the earlier one.
+TEST_F(EndToEnd, AnInterruptedRunLeavesTheEarlierReport) {
+    if (unitnames::testing::underRunner()) GTEST_SKIP() << "signals reach the emulator, not the program";
+    const fs::path map = writeMap(largeMapMembers(100000, 1000));
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        writeFile(report(), kOldReport);
+        const auto started = unitnames::testing::startTool({map.string()}, work_);
+        // The temporary file appears once the members are read.
+        bool sent = false;
+        for (int wait = 0; wait < 100000 && !sent; ++wait) {
+            if (workFiles().size() > 1) {
+                sent = kill(started.pid, signal) == 0;
+                break;
+            }
+            siginfo_t info{};
+            if (waitid(P_PID, static_cast<id_t>(started.pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                info.si_pid != 0) {
+                break;  // ended before the report began
+            }
+            usleep(200);
+        }
+        const ToolResult result = unitnames::testing::finishTool(started);
+        ASSERT_TRUE(sent) << result.err;
+        EXPECT_EQ(result.exitStatus, 128 + signal);
+        EXPECT_EQ(result.err, "unitnames: out.txt: interrupted before the report was complete; left as it was\n");
+        EXPECT_EQ(readFile(report()), kOldReport);
+        EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});
+    }
+}
+
+// Two runs in one directory at once: out.txt ends as one whole report.
+TEST_F(EndToEnd, TwoRunsAtOnceLeaveOneWholeReport) {
+    const fs::path first = writeMap(largeMapMembers(20000, 100), {}, "first.w3x");
+    const fs::path second = writeMap(largeMapMembers(20000, 20000), {}, "second.w3x");
+    std::vector<std::string> reports;
+    for (const fs::path& map : {first, second}) {
+        ASSERT_EQ(run({map.string()}).exitStatus, 0);
+        reports.push_back(readFile(report()));
+    }
+    ASSERT_NE(reports[0], reports[1]);
+    for (int round = 0; round < 5; ++round) {
+        const auto a = unitnames::testing::startTool({first.string()}, work_);
+        const auto b = unitnames::testing::startTool({second.string()}, work_);
+        EXPECT_EQ(unitnames::testing::finishTool(a).exitStatus, 0);
+        EXPECT_EQ(unitnames::testing::finishTool(b).exitStatus, 0);
+        const std::string result = readFile(report());
+        EXPECT_TRUE(result == reports[0] || result == reports[1]) << "round " << round;
+        EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});
+    }
+}
+
+// A link named out.txt is replaced by the new report, never written through.
+TEST_F(EndToEnd, ReplacesALinkInsteadOfWritingThroughIt) {
+    const fs::path map = writeMap(sampleMembers());
+    const fs::path target = root_ / "elsewhere.txt";
+    const std::string precious = "not a report\n";
+    for (const bool symbolic : {true, false}) {
+        SCOPED_TRACE(symbolic ? "symbolic link" : "hard link");
+        writeFile(target, precious);
+        fs::remove(report());
+        if (symbolic) {
+            fs::create_symlink(target, report());
+        } else {
+            fs::create_hard_link(target, report());
+        }
+        const ToolResult result = run({map.string()});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(report())));
+        EXPECT_EQ(readFile(report()), kSampleReport);
+        EXPECT_EQ(readFile(target), precious);
+    }
 }
 
 // Maps are often read-only copies; the tool never needs to write to them.

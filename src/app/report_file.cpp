@@ -1,15 +1,21 @@
 #include "app/report_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstring>
-#include <filesystem>
+#include <iterator>
+#include <random>
+#include <vector>
+#include <utility>
 
 #ifdef _WIN32
-#include <io.h>
+#include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -19,77 +25,300 @@ namespace unitnames {
 
 namespace {
 
-#ifdef _WIN32
-// Binary: the report writes its own CR LF line ends on every platform.
-int createFile(const char* path) {
-    return _open(path, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
-}
-long writeSome(int descriptor, const char* bytes, std::size_t count) {
-    return _write(descriptor, bytes, static_cast<unsigned>(count > 0x40000000 ? 0x40000000 : count));
-}
-int closeFile(int descriptor) {
-    return _close(descriptor);
-}
-#else
-int createFile(const char* path) {
-    return open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-}
-long writeSome(int descriptor, const char* bytes, std::size_t count) {
-    return write(descriptor, bytes, count);
-}
-int closeFile(int descriptor) {
-    return close(descriptor);
-}
-#endif
+// Large enough that writing costs a few system calls per megabyte.
+constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 
-std::string describeErrno(int error) {
-    return error != 0 ? std::strerror(error) : "unknown error";
+// The temporary file is named after the report, so that one left behind by
+// a run that was killed outright shows what it is.
+std::filesystem::path temporaryPathFor(const std::filesystem::path& path) {
+    static std::mt19937_64 random = [] {
+        std::random_device device;
+        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+        return std::mt19937_64((std::uint64_t{device()} << 32) ^ device() ^ static_cast<std::uint64_t>(now));
+    }();
+    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string suffix = ".unitnames-";
+    for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
+    suffix += ".tmp";
+    std::filesystem::path temporary = path;
+    temporary += suffix;
+    return temporary;
 }
+
+// What interrupt handling needs, set up before the temporary file exists and
+// read by a handler that may only use async-signal-safe calls.
+struct Interruption {
+    std::filesystem::path::value_type temporaryPath[4096];
+    char message[4096];
+    std::size_t messageLength;
+    std::atomic<bool> armed;
+};
+Interruption interruption;
+
+// Prepares the handler's data; false when the path is too long to hold.
+bool prepareInterruption(const std::filesystem::path& temporary, const std::string& message) {
+    const auto& native = temporary.native();
+    if (native.size() >= std::size(interruption.temporaryPath) || message.size() > sizeof interruption.message) {
+        return false;
+    }
+    std::copy(native.begin(), native.end(), interruption.temporaryPath);
+    interruption.temporaryPath[native.size()] = 0;
+    std::memcpy(interruption.message, message.data(), message.size());
+    interruption.messageLength = message.size();
+    return true;
+}
+
+#ifdef _WIN32
+
+using FileHandle = HANDLE;
+
+std::intptr_t toStored(HANDLE handle) { return reinterpret_cast<std::intptr_t>(handle); }
+HANDLE fromStored(std::intptr_t stored) { return reinterpret_cast<HANDLE>(stored); }
+
+int lastError() { return static_cast<int>(GetLastError()); }
+
+// The same words as the Linux build for the same conditions.
+std::string describeError(int code) {
+    switch (static_cast<DWORD>(code)) {
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL: return "No space left on device";
+        case ERROR_ACCESS_DENIED: return "Permission denied";
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND: return "No such file or directory";
+        case ERROR_FILE_TOO_LARGE: return "File too large";
+        case ERROR_SHARING_VIOLATION:
+        case ERROR_LOCK_VIOLATION:
+        case ERROR_USER_MAPPED_FILE: return "in use by another program";
+        default: return "system error " + std::to_string(code);
+    }
+}
+
+BOOL WINAPI onConsoleEvent(DWORD) {
+    if (interruption.armed.exchange(false)) {
+        // The file was opened to allow this: it disappears when the process
+        // ends and closes it.
+        DeleteFileW(interruption.temporaryPath);
+        DWORD written = 0;
+        WriteFile(GetStdHandle(STD_ERROR_HANDLE), interruption.message, static_cast<DWORD>(interruption.messageLength),
+                  &written, nullptr);
+    }
+    return FALSE;  // the default handling ends the process
+}
+
+void installInterruptHandlers() {
+    static const bool installed = SetConsoleCtrlHandler(onConsoleEvent, TRUE);
+    (void)installed;
+}
+
+// -1 and the error when it cannot be made; never replaces an existing file.
+std::intptr_t createExclusive(const std::filesystem::path& path, int& error) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = lastError();
+        return -1;
+    }
+    return toStored(handle);
+}
+bool alreadyExists(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
+
+long writeSome(std::intptr_t file, const char* bytes, std::size_t count) {
+    DWORD written = 0;
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 0x40000000));
+    if (!WriteFile(fromStored(file), bytes, chunk, &written, nullptr)) return -1;
+    return static_cast<long>(written);
+}
+bool flushToDisk(std::intptr_t file) { return FlushFileBuffers(fromStored(file)); }
+bool closeFile(std::intptr_t file) { return CloseHandle(fromStored(file)); }
+void removeFile(const std::filesystem::path& path) { DeleteFileW(path.c_str()); }
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+}
+bool mayReplace(const std::filesystem::path& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
+}
+void flushDirectory(const std::filesystem::path&) {}  // the move above writes through
+
+#else
+
+int lastError() { return errno; }
+
+std::string describeError(int code) { return code != 0 ? std::strerror(code) : "unknown error"; }
+
+extern "C" void onInterruptSignal(int signal) {
+    const int savedErrno = errno;
+    if (interruption.armed.exchange(false)) {
+        unlink(interruption.temporaryPath);
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, interruption.message, interruption.messageLength);
+    }
+    errno = savedErrno;
+    // The handler was reset to the default: the signal now ends the process
+    // as it would have, with the status that tells so.
+    raise(signal);
+}
+
+void installInterruptHandlers() {
+    static const bool installed = [] {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction current {};
+            sigaction(signal, nullptr, &current);
+            if (current.sa_handler == SIG_IGN) continue;  // a caller that ignores it keeps doing so
+            struct sigaction handler {};
+            handler.sa_handler = onInterruptSignal;
+            handler.sa_flags = SA_RESETHAND;
+            sigemptyset(&handler.sa_mask);
+            sigaction(signal, &handler, nullptr);
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+std::intptr_t createExclusive(const std::filesystem::path& path, int& error) {
+    // The permissions a newly created report would get.
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (descriptor < 0) error = errno;
+    return descriptor;
+}
+bool alreadyExists(int error) { return error == EEXIST; }
+
+long writeSome(std::intptr_t file, const char* bytes, std::size_t count) {
+    long written;
+    do {
+        written = write(static_cast<int>(file), bytes, count);
+    } while (written < 0 && errno == EINTR);
+    return written;
+}
+bool flushToDisk(std::intptr_t file) { return fsync(static_cast<int>(file)) == 0; }
+bool closeFile(std::intptr_t file) { return close(static_cast<int>(file)) == 0; }
+void removeFile(const std::filesystem::path& path) { unlink(path.c_str()); }
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+// A file of that name the user may not write is not replaced either; a link
+// is replaced whatever it points to.
+bool mayReplace(const std::filesystem::path& path) {
+    std::error_code ignored;
+    return !std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) ||
+           access(path.c_str(), W_OK) == 0;
+}
+// So that the rename itself survives a crash.
+void flushDirectory(const std::filesystem::path& directory) {
+    const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descriptor < 0) return;
+    fsync(descriptor);
+    close(descriptor);
+}
+
+#endif
 
 }  // namespace
 
-ReportFile::ReportFile(const char* path) : path_(path) {
-    buffer_.descriptor = createFile(path);
-    if (buffer_.descriptor < 0) {
-        const int error = errno;
-        // Systems differ in what they say of a directory in the way.
-        std::error_code ignored;
-        if (std::filesystem::is_directory(path, ignored)) throw RunError(path_, "cannot create: Is a directory");
-        throw RunError(path_, "cannot create: " + describeErrno(error));
+ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
+    // Systems differ in what they say of a directory in the way.
+    std::error_code ignored;
+    if (std::filesystem::is_directory(path_, ignored)) throw RunError(displayPath(path_), "cannot create: Is a directory");
+    if (!mayReplace(path_)) throw RunError(displayPath(path_), "cannot replace: Permission denied");
+
+    installInterruptHandlers();
+    for (int attempt = 0; buffer_.file < 0; ++attempt) {
+        temporaryPath_ = temporaryPathFor(path_);
+        const bool prepared = prepareInterruption(
+            temporaryPath_, "unitnames: " + failureMessage("interrupted before the report was complete") + "\n");
+        int error = 0;
+        buffer_.file = createExclusive(temporaryPath_, error);
+        if (buffer_.file >= 0) {
+            interruption.armed = prepared;
+        } else if (!alreadyExists(error) || attempt == 100) {
+            throw RunError(displayPath(path_), "cannot create: " + describeError(error));
+        }
     }
 }
 
 ReportFile::~ReportFile() {
-    if (buffer_.descriptor >= 0) closeFile(buffer_.descriptor);
+    if (committed_) return;
+    interruption.armed = false;
+    if (buffer_.file >= 0) closeFile(buffer_.file);
+    buffer_.file = -1;
+    removeFile(temporaryPath_);
 }
 
-void ReportFile::close() {
-    const int descriptor = buffer_.descriptor;
-    buffer_.descriptor = -1;
-    const bool closed = closeFile(descriptor) == 0;
-    const int closeError = errno;
-    if (buffer_.error != 0 || !stream_) throw RunError(path_, "cannot write: " + describeErrno(buffer_.error));
-    if (!closed) throw RunError(path_, "cannot write: " + describeErrno(closeError));
+std::string ReportFile::failureMessage(const std::string& why) const {
+    return displayPath(path_) + ": " + why + "; left as it was";
+}
+
+void ReportFile::commit() {
+    const auto fail = [&](const std::string& why) {
+        throw RunError(std::vector<std::string>{failureMessage(why)});
+    };
+    buffer_.drain();
+    if (buffer_.tooLarge) fail("the report would pass " + std::to_string(kSizeLimit >> 20) + " MiB, the most the tool writes");
+    if (buffer_.error != 0) fail("cannot write: " + describeError(buffer_.error));
+    // On the disk before it takes the report's place, so that a crash just
+    // after cannot leave an empty report.
+    if (!flushToDisk(buffer_.file)) fail("cannot write: " + describeError(lastError()));
+    const std::intptr_t file = std::exchange(buffer_.file, -1);
+    if (!closeFile(file)) fail("cannot write: " + describeError(lastError()));
+    if (!replaceFile(temporaryPath_, path_)) fail("cannot replace: " + describeError(lastError()));
+    committed_ = true;
+    interruption.armed = false;
+    flushDirectory(path_.has_parent_path() ? path_.parent_path() : std::filesystem::path("."));
+}
+
+ReportFile::Buffer::Buffer(std::uint64_t limit) : block_(new char[kBlockSize]), limit_(limit) {
+    setp(block_.get(), block_.get() + kBlockSize);
+}
+
+ReportFile::Buffer::~Buffer() = default;
+
+bool ReportFile::Buffer::writeOut(const char* bytes, std::size_t count) {
+    while (count > 0 && error == 0) {
+        const long written = writeSome(file, bytes, count);
+        if (written <= 0) {
+            error = written < 0 ? lastError() : EIO;
+            break;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return error == 0;
+}
+
+bool ReportFile::Buffer::drain() {
+    const bool written = writeOut(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(block_.get(), block_.get() + kBlockSize);
+    return written;
 }
 
 std::streamsize ReportFile::Buffer::xsputn(const char* bytes, std::streamsize count) {
-    std::size_t done = 0;
-    while (done < static_cast<std::size_t>(count)) {
-        const long written = writeSome(descriptor, bytes + done, static_cast<std::size_t>(count) - done);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (error == 0) error = written < 0 ? errno : EIO;
-            break;
-        }
-        done += static_cast<std::size_t>(written);
+    const auto size = static_cast<std::size_t>(count);
+    if (error != 0 || tooLarge) return 0;
+    if (accepted_ + size > limit_) {
+        tooLarge = true;
+        return 0;
     }
-    return static_cast<std::streamsize>(done);
+    accepted_ += size;
+    if (size <= static_cast<std::size_t>(epptr() - pptr())) {
+        std::memcpy(pptr(), bytes, size);
+        pbump(static_cast<int>(size));
+        return count;
+    }
+    if (!drain()) return 0;
+    if (size >= kBlockSize) return writeOut(bytes, size) ? count : 0;
+    std::memcpy(pptr(), bytes, size);
+    pbump(static_cast<int>(size));
+    return count;
 }
 
 ReportFile::Buffer::int_type ReportFile::Buffer::overflow(int_type c) {
     if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
     const char byte = traits_type::to_char_type(c);
     return xsputn(&byte, 1) == 1 ? c : traits_type::eof();
+}
+
+int ReportFile::Buffer::sync() {
+    return drain() ? 0 : -1;
 }
 
 }  // namespace unitnames

@@ -1,8 +1,14 @@
-// "out.txt", written straight through: every write the report makes reaches
-// the file in one system call, so a flushed line is in the file and no
-// buffering layer stands between the lines and the file.
+// The report file, replaced whole or not at all. The report is written to a
+// new temporary file beside it, in large blocks, and put in place of the
+// report by one rename once the run has a report to give. Until then nobody
+// sees it: a failed or interrupted run removes the temporary file and leaves
+// an earlier report as it was, two runs in one directory each write their
+// own, and a link in the report's place is replaced, not written through.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -11,30 +17,59 @@ namespace unitnames {
 
 class ReportFile {
 public:
-    // Creates or empties the file. Throws RunError when it cannot.
-    explicit ReportFile(const char* path);
+    // The most the tool writes: a report that would pass it is refused.
+    static constexpr std::uint64_t kSizeLimit = std::uint64_t{256} << 20;
+
+    // Creates the temporary file in the report's directory. Throws RunError
+    // when the report could not be put in place (a directory in the way, a
+    // file the user may not replace) or the temporary file cannot be made.
+    explicit ReportFile(std::filesystem::path path);
+    // Removes the temporary file unless the report was put in place.
     ~ReportFile();
     ReportFile(const ReportFile&) = delete;
     ReportFile& operator=(const ReportFile&) = delete;
 
+    // Where the report is written. It goes bad when a write fails or the
+    // report would pass kSizeLimit; what is written after that is dropped.
     std::ostream& stream() { return stream_; }
 
-    // Closes the file. Throws RunError when a write or the close failed.
-    void close();
+    // Writes what is left, flushes the file to the disk and puts it in place
+    // of the report. Throws RunError, the earlier report untouched, when a
+    // write failed, the report grew too large, or the rename failed.
+    void commit();
 
 private:
     class Buffer : public std::streambuf {
     public:
-        int descriptor = -1;
-        int error = 0;  // errno of the first failed write
+        explicit Buffer(std::uint64_t limit);
+        ~Buffer() override;
+
+        // Writes what the buffer holds. False once any write has failed.
+        bool drain();
+
+        std::intptr_t file = -1;  // the platform's handle of the open temporary file, or -1
+        int error = 0;            // the system's code of the first failed write
+        bool tooLarge = false;    // the report would have passed the limit
 
     protected:
         std::streamsize xsputn(const char* bytes, std::streamsize count) override;
         int_type overflow(int_type c) override;
+        int sync() override;
+
+    private:
+        bool writeOut(const char* bytes, std::size_t count);
+
+        std::unique_ptr<char[]> block_;
+        std::uint64_t limit_;
+        std::uint64_t accepted_ = 0;
     };
 
-    std::string path_;
-    Buffer buffer_;
+    std::string failureMessage(const std::string& why) const;
+
+    std::filesystem::path path_;
+    std::filesystem::path temporaryPath_;
+    bool committed_ = false;
+    Buffer buffer_{kSizeLimit};
     std::ostream stream_{&buffer_};
 };
 

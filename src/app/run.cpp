@@ -52,25 +52,28 @@ std::vector<UnitDataMember> unitDataMembers(const MapArchive& archive, std::opti
 
 void runUnitNames(const std::filesystem::path& archivePath) {
     MapArchive archive(archivePath);
-    std::optional<ByteBuffer> mainUnitData = archive.loadMemberFileIfPresent(kUnitDataMember);
+    std::optional<ByteBuffer> mainUnitData = archive.loadMemberFile(kUnitDataMember);
     // A map without trigger strings (protected maps drop them) still names
     // its units in plain text; its references resolve to empty texts.
-    std::optional<ByteBuffer> triggerStrings = archive.loadMemberFileIfPresent(kTriggerStringMember);
-    std::optional<ByteBuffer> skinUnitData = archive.loadMemberFileIfPresent(kSkinUnitDataMember);
+    std::optional<ByteBuffer> triggerStrings = archive.loadMemberFile(kTriggerStringMember);
+    std::optional<ByteBuffer> skinUnitData = archive.loadMemberFile(kSkinUnitDataMember);
     std::vector<UnitDataMember> unitData =
         unitDataMembers(archive, std::move(mainUnitData), std::move(skinUnitData));
     archive.close();  // nothing more is read from the map
     const TriggerStringTable table(triggerStrings ? std::move(*triggerStrings) : ByteBuffer());
 
-    // Created, or emptied, only now that everything the report needs is in
-    // memory: a run that failed earlier leaves an existing report as it was.
+    // Begun only now that everything the report needs is in memory, and put
+    // in place of an earlier report only once it is written: a run that
+    // fails before leaves that report as it was.
     ReportFile report(kReportPath);
     std::vector<std::string> endedEarly;
     for (UnitDataMember& member : unitData) {
         writeUnitNameReport(member.data, report.stream(), table);
         if (!member.data) endedEarly.push_back(endedEarlyMessage(member));
     }
-    report.close();
+    // Unit data that ends early still gives a report: every line before the
+    // damage.
+    report.commit();
     if (!endedEarly.empty()) throw RunError(std::move(endedEarly));
 }
 

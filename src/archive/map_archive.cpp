@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "archive/header_guard.h"
 #include "archive/member_guard.h"
 #include "common/run_error.h"
 
@@ -72,6 +73,8 @@ MapArchive::MapArchive(std::filesystem::path path) : path_(std::move(path)) {
     // whatever later format their header claims; this also keeps the library
     // away from other archive families it would otherwise try (and of which
     // a damaged header can make it abort).
+    checkArchiveHeaderBeforeOpening(path_);
+
     constexpr DWORD kOpenFlags = STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE | MPQ_OPEN_NO_LISTFILE |
                                  MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1;
     HANDLE handle = nullptr;
@@ -93,13 +96,7 @@ std::string MapArchive::describeMember(const char* memberName) const {
     return displayPath(path_) + ": " + memberName;
 }
 
-ByteBuffer MapArchive::loadMemberFile(const char* memberName) const {
-    std::optional<ByteBuffer> text = loadMemberFileIfPresent(memberName);
-    if (!text) throw RunError(describeMember(memberName), "not found in the archive");
-    return std::move(*text);
-}
-
-std::optional<ByteBuffer> MapArchive::loadMemberFileIfPresent(const char* memberName) const {
+std::optional<ByteBuffer> MapArchive::loadMemberFile(const char* memberName) {
     const std::string what = describeMember(memberName);
 
     HANDLE handle = nullptr;
@@ -110,12 +107,22 @@ std::optional<ByteBuffer> MapArchive::loadMemberFileIfPresent(const char* member
     }
     const MemberFile member(handle);
 
-    checkMemberBeforeReading(handle_.get(), handle, path_, what);
-
     const DWORD size = SFileGetFileSize(handle, nullptr);
     if (size == SFILE_INVALID_SIZE) {
         throw RunError(what, "cannot get its size: " + describeLibraryError(GetLastError()));
     }
+    // Refused before anything is allocated: a few bytes of compressed data
+    // can declare, and inflate to, gigabytes.
+    if (size > kMemberSizeLimit) {
+        throw RunError(what, "too large: its " + std::to_string(size) + " bytes pass the limit of " +
+                                 std::to_string(kMemberSizeLimit >> 20) + " MiB for a member");
+    }
+    if (loadedBytes_ + size > kMemberSizeLimit) {
+        throw RunError(what, "too large: its " + std::to_string(size) + " bytes and the " +
+                                 std::to_string(loadedBytes_) + " of the members read before it pass the limit of " +
+                                 std::to_string(kMemberSizeLimit >> 20) + " MiB for a map's members together");
+    }
+    checkMemberBeforeReading(handle_.get(), handle, path_, what);
 
     ByteBuffer text;
     try {
@@ -132,6 +139,7 @@ std::optional<ByteBuffer> MapArchive::loadMemberFileIfPresent(const char* member
         throw RunError(what, "damaged: only " + std::to_string(count) + " of its " + std::to_string(size) +
                                  " bytes could be read (" + describeLibraryError(code) + ")");
     }
+    loadedBytes_ += size;
     return text;
 }
 

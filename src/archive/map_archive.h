@@ -1,6 +1,7 @@
 // Read-only access to the map archive: opening it and loading members whole.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -12,6 +13,10 @@ namespace unitnames {
 
 class MapArchive {
 public:
+    // The most the tool reads of one member, and of all members together.
+    // Real maps stay far below it.
+    static constexpr std::uint64_t kMemberSizeLimit = std::uint64_t{256} << 20;
+
     // Opens the archive for reading only, letting other processes write to
     // the file meanwhile. Throws RunError (with the usage) when it cannot be
     // opened.
@@ -22,11 +27,10 @@ public:
     std::string describeMember(const char* memberName) const;
 
     // The whole content of one member, exactly the bytes it holds, nothing
-    // converted. Throws RunError when the member is absent, its buffer cannot
+    // converted; nothing when the archive has no such member (a map may lack
+    // some). Throws RunError when the member is too large, its buffer cannot
     // be had, or it cannot be read in full (a read error or damaged data).
-    ByteBuffer loadMemberFile(const char* memberName) const;
-    // The same for a member that a map may lack: nothing when it is absent.
-    std::optional<ByteBuffer> loadMemberFileIfPresent(const char* memberName) const;
+    std::optional<ByteBuffer> loadMemberFile(const char* memberName);
 
     // Releases the archive file; nothing can be loaded afterwards.
     void close() { handle_.reset(); }
@@ -38,6 +42,7 @@ private:
 
     std::filesystem::path path_;
     std::unique_ptr<void, Closer> handle_;
+    std::uint64_t loadedBytes_ = 0;  // of the members loaded so far
 };
 
 }  // namespace unitnames

@@ -55,9 +55,6 @@ void writeReportLine(std::ostream& report, std::string& line, std::string_view c
     appendWithCrLf(line, value);
     line.append("\r\n");
     report.write(line.data(), static_cast<std::streamsize>(line.size()));
-    // Each complete line reaches the file before the walk reads on, so a walk
-    // cut short by damaged data still leaves every line before the damage.
-    report.flush();
 }
 
 }  // namespace
@@ -68,13 +65,14 @@ void writeUnitNameReport(DataCursor& unitData, std::ostream& report, const Trigg
     const bool hasSetHeaders = formatVersion == kModificationSetsVersion;
     for (int objectTable = 0; objectTable < kObjectTableCount; ++objectTable) {
         const std::uint32_t objectCount = unitData.readU32();
-        for (std::uint32_t object = 0; object < objectCount && unitData; ++object) {
+        for (std::uint32_t object = 0; object < objectCount && unitData && report; ++object) {
             const std::string_view codes = printableObjectCodes(unitData.readBytes(kObjectCodesSize));
             const std::uint32_t setCount = hasSetHeaders ? unitData.readU32() : 1;
-            for (std::uint32_t set = 0; set < setCount && unitData; ++set) {
+            for (std::uint32_t set = 0; set < setCount && unitData && report; ++set) {
                 if (hasSetHeaders) unitData.skip(4);  // set flag: not used
                 const std::uint32_t modificationCount = unitData.readU32();
-                for (std::uint32_t modification = 0; modification < modificationCount && unitData; ++modification) {
+                for (std::uint32_t modification = 0; modification < modificationCount && unitData && report;
+                     ++modification) {
                     const std::string_view fieldCode = unitData.readBytes(kFieldCodeSize);
                     const std::uint32_t valueType = unitData.readU32();
                     if (valueType == kTextValueType) {

@@ -13,8 +13,9 @@ namespace unitnames {
 // Walks the unit data once from its first byte (its leading value is the
 // format version: version 3 groups each object's modifications in sets, any
 // other version has the older layout) and writes the report lines to
-// `report`, each line in one write followed by a flush, with CR LF for every
-// line feed, the line's own end included. Texts beginning with "TRIGSTR_" are
+// `report`, each line in one write, with CR LF for every line feed, the
+// line's own end included. The walk stops early when `report` goes bad (it
+// can take no more). Texts beginning with "TRIGSTR_" are
 // replaced by what they resolve to in `table`.
 //
 // The counts in the data are its only structure. When the data ends before

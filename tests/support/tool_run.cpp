@@ -1,9 +1,11 @@
 #include "support/tool_run.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -38,8 +40,8 @@ std::string toolExecutable() {
     return UNITNAMES_EXE;
 }
 
-ToolResult runTool(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                   const std::vector<std::string>& prefix, const std::string& executable) {
+StartedTool startTool(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                      const std::vector<std::string>& prefix, const std::string& executable, const ToolLimits& limits) {
     std::vector<std::string> command;
     if (const char* runner = std::getenv("UNITNAMES_RUNNER"); runner != nullptr) {
         std::istringstream words(runner);
@@ -54,29 +56,49 @@ ToolResult runTool(const std::vector<std::string>& args, const std::filesystem::
     argv.push_back(nullptr);
 
     // The captured output lies outside the working directory, which the
-    // tests inspect.
+    // tests inspect; runs at the same time each have their own.
+    static int runs = 0;
     const std::string stem = (std::filesystem::temp_directory_path() / "unitnames-run-").string() +
-                             std::to_string(getpid());
-    const std::string outPath = stem + ".out";
-    const std::string errPath = stem + ".err";
+                             std::to_string(getpid()) + "-" + std::to_string(++runs);
+    StartedTool started{-1, stem + ".out", stem + ".err"};
 
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int out = open(started.outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = open(started.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0 || chdir(workDir.c_str()) != 0) _exit(126);
+        const auto limit = [](int resource, std::uint64_t value) {
+            const rlimit bound{static_cast<rlim_t>(value), static_cast<rlim_t>(value)};
+            if (value != 0 && setrlimit(resource, &bound) != 0) _exit(125);
+        };
+        limit(RLIMIT_AS, limits.addressSpaceBytes);
+        limit(RLIMIT_CPU, limits.cpuSeconds);
+        limit(RLIMIT_FSIZE, limits.fileSizeBytes);
+        if (limits.fileSizeBytes != 0) signal(SIGXFSZ, SIG_IGN);
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    started.pid = child;
+    return started;
+}
+
+ToolResult finishTool(const StartedTool& started) {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
+    rusage usage{};
+    while (wait4(started.pid, &status, 0, &usage) < 0) {
     }
     ToolResult result;
+    result.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readAndRemove(outPath);
-    result.err = readAndRemove(errPath);
+    result.out = readAndRemove(started.outPath);
+    result.err = readAndRemove(started.errPath);
     return result;
+}
+
+ToolResult runTool(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                   const std::vector<std::string>& prefix, const std::string& executable, const ToolLimits& limits) {
+    return finishTool(startTool(args, workDir, prefix, executable, limits));
 }
 
 }  // namespace unitnames::testing

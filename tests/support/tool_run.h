@@ -1,6 +1,7 @@
 // Runs the built tool as a separate process, as a user would.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@ struct ToolResult {
     int exitStatus = -1;  // 128 + the signal when a signal ended it
     std::string out;
     std::string err;
+    std::uint64_t peakResidentBytes = 0;  // of the process, or the runner's
 };
 
 // The executable under test: $UNITNAMES_EXE when set, else the one this
@@ -21,10 +23,32 @@ std::string toolExecutable();
 // Windows executable) rather than natively.
 bool underRunner();
 
-// Runs `prefix` (such as a command that drops privileges), the executable and
-// `args` with `workDir` as the working directory. $UNITNAMES_RUNNER, when set,
-// goes in front of everything (for example an emulator).
+// Resource limits for the run, 0 for none. With a file-size limit, writes
+// past it fail (EFBIG) instead of ending the process.
+struct ToolLimits {
+    std::uint64_t addressSpaceBytes = 0;
+    std::uint64_t cpuSeconds = 0;
+    std::uint64_t fileSizeBytes = 0;
+};
+
+// A run started and not yet waited for.
+struct StartedTool {
+    int pid = -1;
+    std::string outPath;
+    std::string errPath;
+};
+
+// Starts `prefix` (such as a command that drops privileges), the executable
+// and `args` with `workDir` as the working directory. $UNITNAMES_RUNNER, when
+// set, goes in front of everything (for example an emulator).
+StartedTool startTool(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                      const std::vector<std::string>& prefix = {}, const std::string& executable = toolExecutable(),
+                      const ToolLimits& limits = {});
+ToolResult finishTool(const StartedTool& started);
+
+// startTool, then finishTool.
 ToolResult runTool(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                   const std::vector<std::string>& prefix = {}, const std::string& executable = toolExecutable());
+                   const std::vector<std::string>& prefix = {}, const std::string& executable = toolExecutable(),
+                   const ToolLimits& limits = {});
 
 }  // namespace unitnames::testing

@@ -70,6 +70,7 @@ FlagsAndCompression storage(Packing packing) {
         case Packing::kImplode: return {MPQ_FILE_IMPLODE, MPQ_COMPRESSION_PKWARE};
         case Packing::kZlibEncrypted:
             return {MPQ_FILE_COMPRESS | MPQ_FILE_ENCRYPTED | MPQ_FILE_FIX_KEY, MPQ_COMPRESSION_ZLIB};
+        case Packing::kSingleUnitBzip2: return {MPQ_FILE_COMPRESS | MPQ_FILE_SINGLE_UNIT, MPQ_COMPRESSION_BZIP2};
     }
     return {0, 0};
 }
@@ -77,6 +78,60 @@ FlagsAndCompression storage(Packing packing) {
 std::string readWholeFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeWholeFile(const std::filesystem::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::uint32_t wordAt(const std::string& bytes, std::size_t at) {
+    std::uint32_t word = 0;
+    for (int i = 3; i >= 0; --i) word = word << 8 | static_cast<unsigned char>(bytes.at(at + i));
+    return word;
+}
+
+void setWordAt(std::string& bytes, std::size_t at, std::uint32_t word) {
+    for (int i = 0; i < 4; ++i) bytes.at(at + i) = static_cast<char>(word >> (8 * i));
+}
+
+// Where the archive starts: at the file's start, or behind a map header.
+std::size_t archiveStart(const std::string& bytes) {
+    for (std::size_t at = 0; at + 32 <= bytes.size(); at += 512) {
+        if (bytes.compare(at, 4, "MPQ\x1A") == 0) return at;
+    }
+    throw std::runtime_error("no archive header");
+}
+
+// The format's table cipher, to rewrite the encrypted block table.
+const std::vector<std::uint32_t>& cryptTable() {
+    static const std::vector<std::uint32_t> table = [] {
+        std::vector<std::uint32_t> values(0x500);
+        std::uint32_t seed = 0x00100001;
+        for (std::uint32_t index = 0; index < 0x100; ++index) {
+            for (std::uint32_t i = 0, at = index; i < 5; ++i, at += 0x100) {
+                seed = (seed * 125 + 3) % 0x2AAAAB;
+                const std::uint32_t high = (seed & 0xFFFF) << 16;
+                seed = (seed * 125 + 3) % 0x2AAAAB;
+                values[at] = high | (seed & 0xFFFF);
+            }
+        }
+        return values;
+    }();
+    return table;
+}
+
+// Encrypts (or, `decrypt` true, decrypts) `words` words at `at` with `key`.
+void cipherWords(std::string& bytes, std::size_t at, std::size_t words, std::uint32_t key, bool decrypt) {
+    std::uint32_t mix = 0xEEEEEEEE;
+    for (std::size_t i = 0; i < words; ++i) {
+        mix += cryptTable()[0x400 + (key & 0xFF)];
+        const std::uint32_t stored = wordAt(bytes, at + 4 * i);
+        const std::uint32_t result = stored ^ (key + mix);
+        setWordAt(bytes, at + 4 * i, result);
+        const std::uint32_t plain = decrypt ? result : stored;
+        key = ((~key << 0x15) + 0x11111111) | (key >> 0x0B);
+        mix = plain + mix + (mix << 5) + 3;
+    }
 }
 
 }  // namespace
@@ -240,7 +295,7 @@ void writeMapArchive(const std::filesystem::path& path, const std::vector<Member
         bytes.resize(512, '\0');
         bytes += readWholeFile(archivePath);
         std::filesystem::remove(archivePath);
-        std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        writeWholeFile(path, bytes);
     }
 }
 
@@ -257,6 +312,37 @@ StoredExtent findStoredMember(const std::filesystem::path& path, const std::stri
     SFileCloseArchive(archive);
     if (!found) fail("cannot find " + name);
     return extent;
+}
+
+void declareTableSizes(const std::filesystem::path& path, std::uint32_t hashTableEntries,
+                       std::uint32_t blockTableEntries) {
+    std::string bytes = readWholeFile(path);
+    const std::size_t header = archiveStart(bytes);
+    if (hashTableEntries != 0) setWordAt(bytes, header + 24, hashTableEntries);
+    if (blockTableEntries != 0) setWordAt(bytes, header + 28, blockTableEntries);
+    writeWholeFile(path, bytes);
+}
+
+void declareMemberSize(const std::filesystem::path& path, const std::string& name, std::uint32_t size) {
+    DWORD index = 0;
+    {
+        HANDLE archive = nullptr;
+        if (!SFileOpenArchive(path.c_str(), 0, STREAM_FLAG_READ_ONLY, &archive)) fail("cannot open " + path.string());
+        HANDLE file = nullptr;
+        const bool found = SFileOpenFileEx(archive, name.c_str(), SFILE_OPEN_FROM_MPQ, &file) &&
+                           SFileGetFileInfo(file, SFileInfoFileIndex, &index, sizeof index, nullptr);
+        if (file != nullptr) SFileCloseFile(file);
+        SFileCloseArchive(archive);
+        if (!found) fail("cannot find " + name);
+    }
+    std::string bytes = readWholeFile(path);
+    const std::size_t header = archiveStart(bytes);
+    const std::size_t table = header + wordAt(bytes, header + 20);
+    const std::size_t words = 4 * std::size_t{wordAt(bytes, header + 28)};
+    cipherWords(bytes, table, words, MPQ_KEY_BLOCK_TABLE, true);
+    setWordAt(bytes, table + 16 * index + 8, size);  // the entry: position, stored size, size, flags
+    cipherWords(bytes, table, words, MPQ_KEY_BLOCK_TABLE, false);
+    writeWholeFile(path, bytes);
 }
 
 }  // namespace unitnames::mapwriter

@@ -70,7 +70,7 @@ CurrentUnitData generateCurrentUnitData(unsigned long objects, unsigned long str
 std::string generateTriggerStrings(unsigned long count);
 
 // How a member is stored in the archive.
-enum class Packing { kStored, kZlib, kBzip2, kImplode, kZlibEncrypted };
+enum class Packing { kStored, kZlib, kBzip2, kImplode, kZlibEncrypted, kSingleUnitBzip2 };
 
 struct Member {
     std::string name;
@@ -107,5 +107,15 @@ struct StoredExtent {
     std::uint32_t key = 0;
 };
 StoredExtent findStoredMember(const std::filesystem::path& path, const std::string& name);
+
+// Damage for the tests of hostile archives, in an archive written above
+// (with or without a map header). Sets the numbers of hash and block table
+// entries that the archive header declares; 0 keeps a number as it is.
+void declareTableSizes(const std::filesystem::path& path, std::uint32_t hashTableEntries,
+                       std::uint32_t blockTableEntries);
+// Sets the size a member declares in the block table, which the archive
+// library takes as the number of bytes to give: a few bytes of compressed
+// data can declare gigabytes.
+void declareMemberSize(const std::filesystem::path& path, const std::string& name, std::uint32_t size);
 
 }  // namespace unitnames::mapwriter

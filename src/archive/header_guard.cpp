@@ -1,0 +1,67 @@
+#include "archive/header_guard.h"
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/run_error.h"
+
+namespace unitnames {
+
+namespace {
+
+constexpr std::uint32_t kArchiveSignature = 0x1A51504D;  // "MPQ\x1A"
+constexpr std::uint32_t kHeaderSize = 32;                // of format 1, as maps are read
+constexpr std::uint64_t kHeaderAlignment = 0x200;
+constexpr std::uint64_t kSearchEnd = 0x08000000;  // the library looks no further
+constexpr std::size_t kHashTableSizeOffset = 24;
+constexpr std::size_t kBlockTableSizeOffset = 28;
+
+std::uint32_t wordAt(const char* bytes) {
+    const auto byte = [&](int i) { return std::uint32_t{static_cast<unsigned char>(bytes[i])}; };
+    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+}
+
+}  // namespace
+
+std::uint64_t tableEntryLimit(std::uint64_t fileSize) {
+    return std::max<std::uint64_t>(std::uint64_t{1} << 24, fileSize / 16);
+}
+
+void checkArchiveHeaderBeforeOpening(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file.seekg(0, std::ios::end)) return;  // the library says why it cannot open it
+    const std::uint64_t fileSize = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
+    file.seekg(0);
+
+    // Read in blocks, a whole number of header positions at a time, with
+    // room for a header that starts at the block's last position.
+    constexpr std::uint64_t kPositionsPerBlock = 128;
+    std::vector<char> block(kPositionsPerBlock * kHeaderAlignment + kHeaderSize);
+    const std::uint64_t searchEnd = std::min(fileSize, kSearchEnd);
+    for (std::uint64_t blockStart = 0; blockStart < searchEnd; blockStart += kPositionsPerBlock * kHeaderAlignment) {
+        file.clear();
+        file.seekg(static_cast<std::streamoff>(blockStart));
+        file.read(block.data(), static_cast<std::streamsize>(block.size()));
+        const auto available = static_cast<std::uint64_t>(file.gcount());
+        for (std::uint64_t at = 0; at + kHeaderSize <= available && blockStart + at < searchEnd; at += kHeaderAlignment) {
+            const char* header = block.data() + at;
+            if (wordAt(header) != kArchiveSignature || wordAt(header + 4) < kHeaderSize) continue;
+            const std::uint64_t limit = tableEntryLimit(fileSize);
+            for (const auto& [name, offset] : {std::pair{"hash", kHashTableSizeOffset}, {"block", kBlockTableSizeOffset}}) {
+                const std::uint32_t entries = wordAt(header + offset);
+                if (entries > limit) {
+                    throw RunError(displayPath(path), std::string("damaged: the archive header declares a ") + name +
+                                                          " table of " + std::to_string(entries) +
+                                                          " entries, more than the " + std::to_string(limit) +
+                                                          " an archive of " + std::to_string(fileSize) +
+                                                          " bytes may have");
+                }
+            }
+            return;
+        }
+    }
+}
+
+}  // namespace unitnames

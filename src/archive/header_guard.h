@@ -1,0 +1,24 @@
+// A check made on the archive file before the archive library opens it. The
+// library allocates and clears the hash and block tables at the sizes the
+// archive header declares, whatever the file holds: a header of a few bytes
+// can ask for gigabytes.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+
+namespace unitnames {
+
+// The most entries a table may declare in an archive file of `fileSize`
+// bytes: 2^24, or one per 16 bytes of the file where that is more. Protected
+// maps over-declare their tables, and the library reads them; within this
+// bound that costs at most a few hundred megabytes.
+std::uint64_t tableEntryLimit(std::uint64_t fileSize);
+
+// Finds the archive header where the library will (the first 512-byte
+// boundary that holds one, within the first 128 MiB) and throws RunError,
+// naming the archive, when it declares a table over tableEntryLimit. A file
+// without such a header is left to the library to refuse.
+void checkArchiveHeaderBeforeOpening(const std::filesystem::path& path);
+
+}  // namespace unitnames
