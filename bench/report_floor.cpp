@@ -1,9 +1,10 @@
 // The least any run must cost: open the map archive, read its members
 // ("war3map.w3u", "war3map.wts" and, where the map has it, "war3mapSkin.w3u")
 // whole through the same library calls as the tool, and write a given report
-// to out.txt with one write per line, as the tool's per-line flush does. It
-// does none of the tool's own work: the report's bytes come ready-made from
-// REPORT, read in small blocks so they add nothing to the peak memory. It
+// as the tool does: to a temporary file beside out.txt, in blocks of 1 MiB,
+// flushed to the disk and renamed to out.txt. It does none of the tool's own
+// work: the report's bytes come ready-made from REPORT, read in blocks so
+// they add nothing to the peak memory. It
 // allocates the members' buffers as the tool does (huge pages where the
 // system offers them), so that the comparison measures the tool's own work.
 // It prints the sizes of the unit data (both members together) and of the
@@ -17,7 +18,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <string>
 
 #include "common/large_allocation.h"
 
@@ -42,20 +42,13 @@ bool readMember(HANDLE archive, const char* name, Buffer& bytes, DWORD& size) {
     return count == size;
 }
 
-// Writes each line of `in`, CR LF included, with one write call.
-bool copyLineByLine(int in, int out) {
-    std::string pending;
-    char block[1 << 16];
+// Copies `in` to `out` in blocks of the tool's size.
+bool copyInBlocks(int in, int out) {
+    static char block[1 << 20];
     for (ssize_t got; (got = read(in, block, sizeof block)) != 0;) {
-        if (got < 0) return false;
-        pending.append(block, static_cast<std::size_t>(got));
-        std::size_t start = 0;
-        for (std::size_t end; (end = pending.find("\r\n", start)) != std::string::npos; start = end + 2) {
-            if (write(out, pending.data() + start, end + 2 - start) < 0) return false;
-        }
-        pending.erase(0, start);
+        if (got < 0 || write(out, block, static_cast<std::size_t>(got)) != got) return false;
     }
-    return pending.empty() || write(out, pending.data(), pending.size()) >= 0;
+    return true;
 }
 
 }  // namespace
@@ -85,7 +78,8 @@ int main(int argc, char** argv) {
     std::printf("%lu %lu\n", static_cast<unsigned long>(unitDataSize) + skinUnitDataSize,
                 static_cast<unsigned long>(triggerStringSize));
     const int in = open(argv[2], O_RDONLY);
-    const int out = open("out.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const bool written = in >= 0 && out >= 0 && copyLineByLine(in, out);
-    return read && written && close(out) == 0 ? 0 : 1;
+    const int out = open("out.txt.floor.tmp", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const bool written = in >= 0 && out >= 0 && copyInBlocks(in, out) && fsync(out) == 0 && close(out) == 0 &&
+                         rename("out.txt.floor.tmp", "out.txt") == 0;
+    return read && written ? 0 : 1;
 }

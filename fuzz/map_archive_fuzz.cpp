@@ -58,10 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const std::bad_alloc&) {
         failure = "memory";
     }
-    // The report is replaced only once both members have been read whole;
-    // every failure before that leaves the earlier one as it was.
+    // The report is replaced only once it is written whole; every failure
+    // but unit data that ends early leaves the earlier one as it was.
     const bool reportWritten = failure.empty() || failure.find("unit data ends at byte") != std::string::npos;
     if (!reportWritten) check(readFile("out.txt") == kOldReport);
     check(fs::file_size("map.w3x") == size);
+    // Whatever happened, the report's temporary file is gone.
+    for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
+        const std::string name = entry.path().filename().string();
+        check(name == "map.w3x" || name == "out.txt");
+    }
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "units/unit_name_report.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -38,6 +39,10 @@ std::string_view printableObjectCodes(std::string_view codes) {
 
 // The report stores every line feed as CR LF, also those inside a value or
 // the object codes; every other byte, a lone CR included, is kept.
+std::size_t sizeWithCrLf(std::string_view bytes) {
+    return bytes.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
+}
+
 void appendWithCrLf(std::string& out, std::string_view bytes) {
     for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos;) {
         out.append(bytes.substr(0, lf)).append("\r\n");
@@ -46,14 +51,21 @@ void appendWithCrLf(std::string& out, std::string_view bytes) {
     out.append(bytes);
 }
 
-// One report line: "<codes>": <field>=<value>, then the line end.
+constexpr std::string_view kLineEnd = "\r\n";
+
+// One report line: "<codes>": <field>=<value>, then the line end, in one
+// write. The line is sized exactly first: a resolved value can be as long as
+// the trigger-string member, and growing the line step by step would take
+// twice that.
 void writeReportLine(std::ostream& report, std::string& line, std::string_view codes,
                      std::string_view fieldCode, std::string_view value) {
+    line.clear();
+    line.reserve(1 + sizeWithCrLf(codes) + 3 + fieldCode.size() + 1 + sizeWithCrLf(value) + kLineEnd.size());
     line.assign(1, '"');
     appendWithCrLf(line, codes);
     line.append("\": ").append(fieldCode).append(1, '=');
     appendWithCrLf(line, value);
-    line.append("\r\n");
+    line.append(kLineEnd);
     report.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
