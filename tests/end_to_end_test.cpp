@@ -497,8 +497,8 @@ TEST_F(EndToEnd, KeepsTheEarlierReportWhenTheNewOneCannotBeWritten) {
     limits.fileSizeBytes = 64 << 10;
     const ToolResult result = runOnMap(map, {}, limits);
     EXPECT_EQ(result.exitStatus, 1);
-    // Wine reports the limit as a full disk.
-    const std::string why = unitnames::testing::underRunner() ? "No space left on device" : "File too large";
+    // Wine passes the limit on to the program as a device failure.
+    const std::string why = unitnames::testing::underRunner() ? "Input/output error" : "File too large";
     EXPECT_EQ(result.err, "unitnames: out.txt: cannot write: " + why + "; left as it was\n");
     EXPECT_EQ(readFile(report()), kOldReport);
 }

@@ -76,6 +76,7 @@ std::intptr_t toStored(HANDLE handle) { return reinterpret_cast<std::intptr_t>(h
 HANDLE fromStored(std::intptr_t stored) { return reinterpret_cast<HANDLE>(stored); }
 
 int lastError() { return static_cast<int>(GetLastError()); }
+constexpr int kNoProgress = ERROR_WRITE_FAULT;  // a write that wrote nothing
 
 // The same words as the Linux build for the same conditions.
 std::string describeError(int code) {
@@ -86,6 +87,8 @@ std::string describeError(int code) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND: return "No such file or directory";
         case ERROR_FILE_TOO_LARGE: return "File too large";
+        case ERROR_WRITE_FAULT:
+        case ERROR_GEN_FAILURE: return "Input/output error";
         case ERROR_SHARING_VIOLATION:
         case ERROR_LOCK_VIOLATION:
         case ERROR_USER_MAPPED_FILE: return "in use by another program";
@@ -143,6 +146,7 @@ void flushDirectory(const std::filesystem::path&) {}  // the move above writes t
 #else
 
 int lastError() { return errno; }
+constexpr int kNoProgress = EIO;  // a write that wrote nothing
 
 std::string describeError(int code) { return code != 0 ? std::strerror(code) : "unknown error"; }
 
@@ -276,7 +280,7 @@ bool ReportFile::Buffer::writeOut(const char* bytes, std::size_t count) {
     while (count > 0 && error == 0) {
         const long written = writeSome(file, bytes, count);
         if (written <= 0) {
-            error = written < 0 ? lastError() : EIO;
+            error = written < 0 ? lastError() : kNoProgress;
             break;
         }
         bytes += written;
