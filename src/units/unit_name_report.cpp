@@ -53,14 +53,19 @@ void appendWithCrLf(std::string& out, std::string_view bytes) {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
+// Values longer than this get a line sized for them before it is built.
+constexpr std::size_t kLongValue = 4096;
+
 // One report line: "<codes>": <field>=<value>, then the line end, in one
-// write. The line is sized exactly first: a resolved value can be as long as
-// the trigger-string member, and growing the line step by step would take
-// twice that.
+// write. A long value gets a line sized exactly first: a resolved value can
+// be as long as the trigger-string member, and growing the line step by step
+// would take twice that.
 void writeReportLine(std::ostream& report, std::string& line, std::string_view codes,
                      std::string_view fieldCode, std::string_view value) {
     line.clear();
-    line.reserve(1 + sizeWithCrLf(codes) + 3 + fieldCode.size() + 1 + sizeWithCrLf(value) + kLineEnd.size());
+    if (value.size() > kLongValue) {
+        line.reserve(1 + sizeWithCrLf(codes) + 3 + fieldCode.size() + 1 + sizeWithCrLf(value) + kLineEnd.size());
+    }
     line.assign(1, '"');
     appendWithCrLf(line, codes);
     line.append("\": ").append(fieldCode).append(1, '=');
