@@ -113,6 +113,10 @@ void installInterruptHandlers() {
     (void)installed;
 }
 
+// Console events are handled on a thread of their own, once the temporary
+// file is armed; nothing to hold back here.
+struct InterruptsHeldBack {};
+
 // -1 and the error when it cannot be made; never replaces an existing file.
 std::intptr_t createExclusive(const std::filesystem::path& path, int& error) {
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
@@ -179,6 +183,25 @@ void installInterruptHandlers() {
     (void)installed;
 }
 
+// Holds the interrupting signals back while the temporary file is made and
+// armed, so that no signal finds it made but not armed; one that came
+// meanwhile is handled on release.
+class InterruptsHeldBack {
+public:
+    InterruptsHeldBack() {
+        sigset_t signals;
+        sigemptyset(&signals);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
+        sigprocmask(SIG_BLOCK, &signals, &previous_);
+    }
+    ~InterruptsHeldBack() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    InterruptsHeldBack(const InterruptsHeldBack&) = delete;
+    InterruptsHeldBack& operator=(const InterruptsHeldBack&) = delete;
+
+private:
+    sigset_t previous_;
+};
+
 std::intptr_t createExclusive(const std::filesystem::path& path, int& error) {
     // The permissions a newly created report would get.
     const int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
@@ -231,10 +254,12 @@ ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
         const bool prepared = prepareInterruption(
             temporaryPath_, "unitnames: " + failureMessage("interrupted before the report was complete") + "\n");
         int error = 0;
-        buffer_.file = createExclusive(temporaryPath_, error);
-        if (buffer_.file >= 0) {
-            interruption.armed = prepared;
-        } else if (!alreadyExists(error) || attempt == 100) {
+        {
+            const InterruptsHeldBack heldBack;
+            buffer_.file = createExclusive(temporaryPath_, error);
+            if (buffer_.file >= 0) interruption.armed = prepared;
+        }
+        if (buffer_.file < 0 && (!alreadyExists(error) || attempt == 100)) {
             throw RunError(displayPath(path_), "cannot create: " + describeError(error));
         }
     }
@@ -264,9 +289,13 @@ void ReportFile::commit() {
     if (!flushToDisk(buffer_.file)) fail("cannot write: " + describeError(lastError()));
     const std::intptr_t file = std::exchange(buffer_.file, -1);
     if (!closeFile(file)) fail("cannot write: " + describeError(lastError()));
-    if (!replaceFile(temporaryPath_, path_)) fail("cannot replace: " + describeError(lastError()));
-    committed_ = true;
-    interruption.armed = false;
+    {
+        // An interrupt now would say the report was left as it was.
+        const InterruptsHeldBack heldBack;
+        if (!replaceFile(temporaryPath_, path_)) fail("cannot replace: " + describeError(lastError()));
+        committed_ = true;
+        interruption.armed = false;
+    }
     flushDirectory(path_.has_parent_path() ? path_.parent_path() : std::filesystem::path("."));
 }
 
