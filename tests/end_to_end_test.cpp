@@ -26,7 +26,9 @@ using unitnames::testing::ToolResult;
 
 namespace {
 
-const std::string kUsage = "usage: unitnames MAP_ARCHIVE\n";
+const std::string kUsage =
+    "usage: unitnames [-o FILE] [--] MAP_ARCHIVE\n"
+    "       unitnames -h | --help | --version\n";
 const std::string kOldReport = "an earlier report\r\n";
 
 std::string readFile(const fs::path& path) {
@@ -166,6 +168,75 @@ TEST_F(EndToEnd, UsesOnlyTheFirstArgument) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(report()), kSampleReport);
     EXPECT_FALSE(fs::exists(maps_ / "out.txt")) << "the report belongs in the working directory";
+}
+
+struct CommandLineCase {
+    const char* name;
+    std::vector<std::string> args;  // MAP stands for the sample map's path
+    int exitStatus;
+    std::string out;                     // REPORT stands for the sample report
+    std::string err;                     // MAP as above
+    std::vector<std::string> files;      // what the working directory holds afterwards
+    std::string reportFile = {};         // the file that must hold the sample report
+};
+
+TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
+    const fs::path map = writeMap(sampleMembers());
+    fs::copy_file(map, maps_ / "-dash.w3x");
+    const std::string usageError = "\n" + kUsage;
+    const std::vector<CommandLineCase> cases = {
+        {"no argument", {}, 0, "", "", {}},
+        {"help", {"--help"}, 0, "HELP", "", {}},
+        {"help, short", {"-h", "MAP"}, 0, "HELP", "", {}},
+        {"version", {"--version"}, 0, "VERSION", "", {}},
+        {"the default report", {"MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
+        {"-o FILE", {"-o", "names.txt", "MAP"}, 0, "", "", {"names.txt"}, "names.txt"},
+        {"-oFILE", {"-onames.txt", "MAP"}, 0, "", "", {"names.txt"}, "names.txt"},
+        {"--output FILE", {"--output", "names.txt", "MAP"}, 0, "", "", {"names.txt"}, "names.txt"},
+        {"--output=FILE", {"--output=names.txt", "MAP"}, 0, "", "", {"names.txt"}, "names.txt"},
+        {"the last -o counts", {"-o", "a.txt", "-o", "b.txt", "MAP"}, 0, "", "", {"b.txt"}, "b.txt"},
+        {"a report in a directory that does not exist", {"-o", "missing/names.txt", "MAP"}, 1, "",
+         "unitnames: missing/names.txt: cannot create: No such file or directory\n", {}},
+        {"standard output", {"-o", "-", "MAP"}, 0, "REPORT", "", {}},
+        {"-- before a map named like an option", {"--", "DASHMAP"}, 0, "", "", {"out.txt"}, "out.txt"},
+        {"options after the map are not read", {"MAP", "-o", "names.txt", "--bogus"}, 0, "", "", {"out.txt"}, "out.txt"},
+        {"an unknown option", {"--bogus", "MAP"}, 2, "", "unitnames: --bogus: unknown option" + usageError, {}},
+        {"an unknown short option", {"-x", "MAP"}, 2, "", "unitnames: -x: unknown option" + usageError, {}},
+        {"-o without a file", {"-o"}, 2, "", "unitnames: -o: needs a file name" + usageError, {}},
+        {"--output= without a file", {"--output=", "MAP"}, 2, "", "unitnames: --output=: needs a file name" + usageError, {}},
+        {"options without a map", {"-o", "names.txt"}, 2, "", "unitnames: MAP_ARCHIVE: missing" + usageError, {}},
+    };
+    for (const CommandLineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work_);
+        fs::create_directories(work_);
+        std::vector<std::string> args = c.args;
+        for (std::string& arg : args) {
+            if (arg == "MAP") arg = map.string();
+            if (arg == "DASHMAP") arg = "-dash.w3x";
+        }
+        // The map named like an option is given relative to the working directory.
+        if (std::find(args.begin(), args.end(), "-dash.w3x") != args.end()) fs::copy_file(map, work_ / "-dash.w3x");
+        const ToolResult result = run(args);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        if (c.out == "HELP") {
+            EXPECT_TRUE(result.out.starts_with(kUsage + "\nLists the names")) << result.out;
+        } else if (c.out == "VERSION") {
+            EXPECT_EQ(result.out, "unitnames " UNITNAMES_VERSION "\narchive library: StormLib 9.22\n");
+        } else if (c.out == "REPORT") {
+            // Standard output carries the report's own bytes, CR LF included.
+            EXPECT_EQ(result.rawOut, kSampleReport);
+        } else {
+            EXPECT_EQ(result.out, c.out);
+        }
+        EXPECT_EQ(result.err, c.err);
+        std::vector<std::string> files = workFiles();
+        std::erase(files, "-dash.w3x");
+        EXPECT_EQ(files, c.files);
+        if (!c.reportFile.empty()) {
+            EXPECT_EQ(readFile(work_ / c.reportFile), kSampleReport);
+        }
+    }
 }
 
 TEST_F(EndToEnd, DoesNothingWithoutAnArgument) {

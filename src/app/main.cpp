@@ -1,30 +1,58 @@
-// unitnames MAP_ARCHIVE: lists the unit names, proper names and suffixes that
-// a map's unit data sets, with trigger-string references resolved, in
-// "out.txt" in the current working directory.
+// unitnames [-o FILE] [--] MAP_ARCHIVE: lists the unit names, proper names
+// and suffixes that a map's unit data sets, with trigger-string references
+// resolved, in "out.txt" in the current working directory (or FILE).
+#include <StormLib.h>
+
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <new>
 #include <string>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/run.h"
 #include "common/run_error.h"
 
 namespace {
 
 // Every failure is reported here, once.
-int runAndReport(const std::filesystem::path& archivePath) {
+int runAndReport(const unitnames::CommandLine& line) {
     try {
-        unitnames::runUnitNames(archivePath);
+        unitnames::runUnitNames(line.archivePath, line.reportPath);
         return 0;
     } catch (const unitnames::RunError& error) {
         for (const std::string& message : error.messages()) std::cerr << "unitnames: " << message << '\n';
-        if (error.showUsage()) std::cerr << unitnames::kUsage << '\n';
+        if (error.showUsage()) std::cerr << unitnames::kUsage;
     } catch (const std::bad_alloc&) {
         std::cerr << "unitnames: memory: not enough to complete the run\n";
     } catch (const std::exception& error) {
         std::cerr << "unitnames: " << error.what() << '\n';
     }
     return 1;
+}
+
+// Usage errors end with status 2, as grep's and diff's do.
+constexpr int kUsageStatus = 2;
+
+int runCommandLine(const std::vector<std::filesystem::path>& arguments) {
+    unitnames::CommandLine line;
+    try {
+        line = unitnames::parseCommandLine(arguments);
+    } catch (const unitnames::UsageError& error) {
+        std::cerr << "unitnames: " << error.what() << '\n' << unitnames::kUsage;
+        return kUsageStatus;
+    }
+    switch (line.action) {
+        case unitnames::CommandLine::Action::kNothing: return 0;  // nothing asked, nothing done
+        case unitnames::CommandLine::Action::kHelp: std::cout << unitnames::kUsage << '\n' << unitnames::kHelp; break;
+        case unitnames::CommandLine::Action::kVersion:
+            std::cout << "unitnames " UNITNAMES_VERSION "\narchive library: StormLib " STORMLIB_VERSION_STRING "\n";
+            break;
+        case unitnames::CommandLine::Action::kReport: return runAndReport(line);
+    }
+    std::cout.flush();
+    return std::cout ? 0 : 1;
 }
 
 }  // namespace
@@ -34,9 +62,8 @@ int runAndReport(const std::filesystem::path& archivePath) {
 // library whole, not only the characters of the system's code page.
 int wmain(int argc, wchar_t** argv) {
 #else
-// The argument's bytes go to the archive library unchanged.
+// The arguments' bytes go to the archive library unchanged.
 int main(int argc, char** argv) {
 #endif
-    if (argc < 2) return 0;  // nothing asked, nothing done
-    return runAndReport(std::filesystem::path(argv[1]));
+    return runCommandLine(std::vector<std::filesystem::path>(argv + std::min(argc, 1), argv + argc));
 }

@@ -146,6 +146,9 @@ bool mayReplace(const std::filesystem::path& path) {
     return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 void flushDirectory(const std::filesystem::path&) {}  // the move above writes through
+// Written through the handle, not the C library: binary, whatever the
+// console's or the C library's text mode.
+std::intptr_t standardOutput() { return toStored(GetStdHandle(STD_OUTPUT_HANDLE)); }
 
 #else
 
@@ -230,6 +233,7 @@ bool mayReplace(const std::filesystem::path& path) {
     return !std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) ||
            access(path.c_str(), W_OK) == 0;
 }
+std::intptr_t standardOutput() { return STDOUT_FILENO; }
 // So that the rename itself survives a crash.
 void flushDirectory(const std::filesystem::path& directory) {
     const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -243,6 +247,11 @@ void flushDirectory(const std::filesystem::path& directory) {
 }  // namespace
 
 ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
+    if (path_ == "-") {
+        toStandardOutput_ = true;
+        buffer_.file = standardOutput();
+        return;
+    }
     // Systems differ in what they say of a directory in the way.
     std::error_code ignored;
     if (std::filesystem::is_directory(path_, ignored)) throw RunError(displayPath(path_), "cannot create: Is a directory");
@@ -266,7 +275,7 @@ ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
 }
 
 ReportFile::~ReportFile() {
-    if (committed_) return;
+    if (committed_ || toStandardOutput_) return;
     interruption.armed = false;
     if (buffer_.file >= 0) closeFile(buffer_.file);
     buffer_.file = -1;
@@ -274,6 +283,7 @@ ReportFile::~ReportFile() {
 }
 
 std::string ReportFile::failureMessage(const std::string& why) const {
+    if (toStandardOutput_) return "standard output: " + why;
     return displayPath(path_) + ": " + why + "; left as it was";
 }
 
@@ -284,6 +294,7 @@ void ReportFile::commit() {
     buffer_.drain();
     if (buffer_.tooLarge) fail("the report would pass " + std::to_string(kSizeLimit >> 20) + " MiB, the most the tool writes");
     if (buffer_.error != 0) fail("cannot write: " + describeError(buffer_.error));
+    if (toStandardOutput_) return;
     // On the disk before it takes the report's place, so that a crash just
     // after cannot leave an empty report.
     if (!flushToDisk(buffer_.file)) fail("cannot write: " + describeError(lastError()));

@@ -15,6 +15,9 @@
 
 namespace unitnames {
 
+//
+// The path "-" stands for standard output, which is written straight through,
+// in the same blocks: what was written before a failure stays written.
 class ReportFile {
 public:
     // The most the tool writes: a report that would pass it is refused.
@@ -67,6 +70,7 @@ private:
     std::string failureMessage(const std::string& why) const;
 
     std::filesystem::path path_;
+    bool toStandardOutput_ = false;
     std::filesystem::path temporaryPath_;
     bool committed_ = false;
     Buffer buffer_{kSizeLimit};

@@ -21,7 +21,6 @@ constexpr const char* kTriggerStringMember = "war3map.wts";
 // Current editors keep the units' text fields, names among them, in a second
 // member of the same format; older maps have none.
 constexpr const char* kSkinUnitDataMember = "war3mapSkin.w3u";
-constexpr const char* kReportPath = "out.txt";
 
 // One unit-data member to walk, and how messages name it.
 struct UnitDataMember {
@@ -50,7 +49,7 @@ std::vector<UnitDataMember> unitDataMembers(const MapArchive& archive, std::opti
 
 }  // namespace
 
-void runUnitNames(const std::filesystem::path& archivePath) {
+void runUnitNames(const std::filesystem::path& archivePath, const std::filesystem::path& reportPath) {
     MapArchive archive(archivePath);
     std::optional<ByteBuffer> mainUnitData = archive.loadMemberFile(kUnitDataMember);
     // A map without trigger strings (protected maps drop them) still names
@@ -65,7 +64,7 @@ void runUnitNames(const std::filesystem::path& archivePath) {
     // Begun only now that everything the report needs is in memory, and put
     // in place of an earlier report only once it is written: a run that
     // fails before leaves that report as it was.
-    ReportFile report(kReportPath);
+    ReportFile report(reportPath);
     std::vector<std::string> endedEarly;
     for (UnitDataMember& member : unitData) {
         writeUnitNameReport(member.data, report.stream(), table);

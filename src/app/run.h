@@ -5,12 +5,10 @@
 
 namespace unitnames {
 
-// Reads the map's unit data and trigger strings and writes "out.txt" in the
-// working directory. Throws RunError for everything that goes wrong, and may
-// let std::bad_alloc through.
-void runUnitNames(const std::filesystem::path& archivePath);
-
-// The line that tells how to call the tool.
-inline constexpr const char* kUsage = "usage: unitnames MAP_ARCHIVE";
+// Reads the map's unit data and trigger strings and writes the report to
+// `reportPath` ("out.txt" in the working directory unless the caller says
+// otherwise; "-" for standard output). Throws RunError for everything that
+// goes wrong, and may let std::bad_alloc through.
+void runUnitNames(const std::filesystem::path& archivePath, const std::filesystem::path& reportPath = "out.txt");
 
 }  // namespace unitnames

@@ -16,7 +16,6 @@ namespace unitnames::testing {
 
 namespace {
 
-// Messages may end their lines as the platform does: compare them as LF.
 std::string readAndRemove(const std::filesystem::path& path) {
     std::string text;
     {
@@ -24,6 +23,11 @@ std::string readAndRemove(const std::filesystem::path& path) {
         text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::filesystem::remove(path);
+    return text;
+}
+
+// Messages may end their lines as the platform does: compare them as LF.
+std::string withLfLineEnds(std::string text) {
     for (std::size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
     return text;
 }
@@ -91,8 +95,9 @@ ToolResult finishTool(const StartedTool& started) {
     ToolResult result;
     result.peakResidentBytes = static_cast<std::uint64_t>(usage.ru_maxrss) * 1024;
     result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.out = readAndRemove(started.outPath);
-    result.err = readAndRemove(started.errPath);
+    result.rawOut = readAndRemove(started.outPath);
+    result.out = withLfLineEnds(result.rawOut);
+    result.err = withLfLineEnds(readAndRemove(started.errPath));
     return result;
 }
 

@@ -10,7 +10,8 @@ namespace unitnames::testing {
 
 struct ToolResult {
     int exitStatus = -1;  // 128 + the signal when a signal ended it
-    std::string out;
+    std::string out;     // with CR LF line ends read as LF
+    std::string rawOut;  // as written
     std::string err;
     std::uint64_t peakResidentBytes = 0;  // of the process, or the runner's
 };

@@ -1,0 +1,86 @@
+#include "app/command_line.h"
+
+#include <string_view>
+
+
+namespace unitnames {
+
+const char* const kUsage =
+    "usage: unitnames [-o FILE] [--] MAP_ARCHIVE\n"
+    "       unitnames -h | --help | --version\n";
+
+const char* const kHelp =
+    "Lists the names that a map gives to its units: every unit name (unam), proper\n"
+    "name (upro) and name suffix (unsf) that the map's unit data (war3map.w3u,\n"
+    "war3mapSkin.w3u) sets as text, with TRIGSTR_ references resolved through its\n"
+    "trigger strings (war3map.wts). One line per name, each ending in CR LF.\n"
+    "\n"
+    "  -o, --output FILE  write the report to FILE instead of out.txt in the\n"
+    "                     working directory; - writes it to standard output\n"
+    "  -h, --help         show this help and exit\n"
+    "      --version      show the version and exit\n"
+    "  --                 end of the options (for a map whose name begins with -)\n"
+    "\n"
+    "The report is replaced whole or not at all: a run that fails leaves an\n"
+    "earlier one as it was. Exit status: 0 the report is complete, 1 it is not\n"
+    "(a message says why), 2 the command line is wrong.\n";
+
+namespace {
+
+// Options are compared as UTF-8, whatever the platform's own form of the
+// arguments; paths keep that form.
+std::string asText(const std::filesystem::path& argument) {
+    const std::u8string text = argument.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+std::filesystem::path fromText(std::string_view text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments) {
+    CommandLine line;
+    for (std::size_t at = 0; at < arguments.size(); ++at) {
+        const std::string text = asText(arguments[at]);
+        const auto takeFile = [&](const std::string& option) {
+            if (at + 1 == arguments.size()) throw UsageError(option, "needs a file name");
+            return arguments[++at];
+        };
+        if (text == "--") {
+            if (at + 1 == arguments.size()) break;
+            line.action = CommandLine::Action::kReport;
+            line.archivePath = arguments[at + 1];
+            return line;
+        }
+        if (text == "-h" || text == "--help") {
+            line.action = CommandLine::Action::kHelp;
+            return line;
+        }
+        if (text == "--version") {
+            line.action = CommandLine::Action::kVersion;
+            return line;
+        }
+        if (text == "-o" || text == "--output") {
+            line.reportPath = takeFile(text);
+        } else if (text.starts_with("--output=")) {
+            line.reportPath = fromText(std::string_view(text).substr(9));
+        } else if (text.starts_with("-o")) {
+            line.reportPath = fromText(std::string_view(text).substr(2));
+        } else if (text.size() > 1 && text.starts_with('-')) {
+            throw UsageError(text, "unknown option");
+        } else {
+            // The map; whatever follows it is not read.
+            line.action = CommandLine::Action::kReport;
+            line.archivePath = arguments[at];
+            return line;
+        }
+        if (line.reportPath.empty()) throw UsageError(text, "needs a file name");
+    }
+    // Options, but no map to apply them to.
+    if (!arguments.empty()) throw UsageError("MAP_ARCHIVE", "missing");
+    return line;
+}
+
+}  // namespace unitnames
