@@ -1,7 +1,9 @@
 #include "app/run.h"
 
+#include <exception>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -22,9 +24,11 @@ constexpr const char* kTriggerStringMember = "war3map.wts";
 // member of the same format; older maps have none.
 constexpr const char* kSkinUnitDataMember = "war3mapSkin.w3u";
 
-// One unit-data member to walk, and how messages name it.
+// One unit-data member: its load, the cursor its walk reads through, and how
+// messages name it.
 struct UnitDataMember {
     std::string name;
+    MapArchive::MemberLoad load;
     DataCursor data;
 };
 
@@ -34,45 +38,90 @@ std::string endedEarlyMessage(const UnitDataMember& member) {
            " passes its end); the report holds the lines before that point";
 }
 
-// The unit-data members the map holds, in the order their lines are
+// The unit-data members the map holds, opened, in the order their lines are
 // reported. A map needs at least one.
-std::vector<UnitDataMember> unitDataMembers(const MapArchive& archive, std::optional<ByteBuffer> unitData,
-                                            std::optional<ByteBuffer> skinUnitData) {
-    if (!unitData && !skinUnitData) throw RunError(archive.describeMember(kUnitDataMember), "not found in the archive");
+std::vector<UnitDataMember> unitDataMembers(const MapArchive& archive,
+                                            std::optional<MapArchive::MemberLoad> unitData,
+                                            std::optional<MapArchive::MemberLoad> skinUnitData) {
     std::vector<UnitDataMember> members;
-    if (unitData) members.push_back({archive.describeMember(kUnitDataMember), DataCursor(std::move(*unitData))});
-    if (skinUnitData) {
-        members.push_back({archive.describeMember(kSkinUnitDataMember), DataCursor(std::move(*skinUnitData))});
+    for (auto [name, load] : {std::pair{kUnitDataMember, &unitData}, {kSkinUnitDataMember, &skinUnitData}}) {
+        if (!*load) continue;
+        DataCursor cursor((*load)->bytes());
+        members.push_back({archive.describeMember(name), std::move(**load), std::move(cursor)});
     }
+    if (members.empty()) throw RunError(archive.describeMember(kUnitDataMember), "not found in the archive");
     return members;
 }
+
+// Writes the report on a thread of its own, so that the walk of the unit data
+// goes on while the archive library is still inflating it. The walk waits
+// for bytes that have not arrived yet.
+class ReportWriter {
+public:
+    ReportWriter(std::optional<ByteBuffer> triggerStrings, std::vector<UnitDataMember>& unitData, ReportFile& report)
+        : thread_([this, strings = std::move(triggerStrings), &unitData, &report]() mutable {
+              try {
+                  // A map without trigger strings (protected maps drop them)
+                  // still names its units in plain text; its references
+                  // resolve to empty texts.
+                  const TriggerStringTable table(strings ? std::move(*strings) : ByteBuffer());
+                  for (UnitDataMember& member : unitData) writeUnitNameReport(member.data, report.stream(), table);
+              } catch (...) {
+                  failure_ = std::current_exception();
+              }
+          }) {}
+    ~ReportWriter() {
+        if (thread_.joinable()) thread_.join();
+    }
+
+    // Waits for the walk to end; throws what stopped it.
+    void finish() {
+        thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
 
 }  // namespace
 
 void runUnitNames(const std::filesystem::path& archivePath, const std::filesystem::path& reportPath) {
     MapArchive archive(archivePath);
-    std::optional<ByteBuffer> mainUnitData = archive.loadMemberFile(kUnitDataMember);
-    // A map without trigger strings (protected maps drop them) still names
-    // its units in plain text; its references resolve to empty texts.
+    // The members are opened in this order, and the trigger strings read
+    // whole; the unit data is read afterwards, while the report is written.
+    std::optional<MapArchive::MemberLoad> mainUnitData = archive.openMemberFile(kUnitDataMember);
     std::optional<ByteBuffer> triggerStrings = archive.loadMemberFile(kTriggerStringMember);
-    std::optional<ByteBuffer> skinUnitData = archive.loadMemberFile(kSkinUnitDataMember);
+    std::optional<MapArchive::MemberLoad> skinUnitData = archive.openMemberFile(kSkinUnitDataMember);
     std::vector<UnitDataMember> unitData =
         unitDataMembers(archive, std::move(mainUnitData), std::move(skinUnitData));
-    archive.close();  // nothing more is read from the map
-    const TriggerStringTable table(triggerStrings ? std::move(*triggerStrings) : ByteBuffer());
 
-    // Begun only now that everything the report needs is in memory, and put
-    // in place of an earlier report only once it is written: a run that
-    // fails before leaves that report as it was.
+    // Begun now, in a temporary file that replaces an earlier report only
+    // once it is written: a run that fails before leaves that report as it
+    // was.
     ReportFile report(reportPath);
-    std::vector<std::string> endedEarly;
-    for (UnitDataMember& member : unitData) {
-        writeUnitNameReport(member.data, report.stream(), table);
-        if (!member.data) endedEarly.push_back(endedEarlyMessage(member));
+    {
+        ReportWriter writer(std::move(triggerStrings), unitData, report);
+        try {
+            for (UnitDataMember& member : unitData) member.load.load();
+        } catch (...) {
+            // The run fails. The walk ends where the bytes stop, and must not
+            // wait for a member that will not be read.
+            for (UnitDataMember& member : unitData) member.load.bytes()->close();
+            throw;
+        }
+        writer.finish();
     }
+    archive.close();  // nothing more is read from the map
+
     // Unit data that ends early still gives a report: every line before the
     // damage.
     report.commit();
+    std::vector<std::string> endedEarly;
+    for (const UnitDataMember& member : unitData) {
+        if (!member.data) endedEarly.push_back(endedEarlyMessage(member));
+    }
     if (!endedEarly.empty()) throw RunError(std::move(endedEarly));
 }
 

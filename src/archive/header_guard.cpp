@@ -49,16 +49,18 @@ void checkArchiveHeaderBeforeOpening(const std::filesystem::path& path) {
             const char* header = block.data() + at;
             if (wordAt(header) != kArchiveSignature || wordAt(header + 4) < kHeaderSize) continue;
             const std::uint64_t limit = tableEntryLimit(fileSize);
-            for (const auto& [name, offset] : {std::pair{"hash", kHashTableSizeOffset}, {"block", kBlockTableSizeOffset}}) {
-                const std::uint32_t entries = wordAt(header + offset);
-                if (entries > limit) {
-                    throw RunError(displayPath(path), std::string("damaged: the archive header declares a ") + name +
-                                                          " table of " + std::to_string(entries) +
-                                                          " entries, more than the " + std::to_string(limit) +
-                                                          " an archive of " + std::to_string(fileSize) +
-                                                          " bytes may have");
-                }
-            }
+            const auto refuse = [&](const std::string& tables, std::uint64_t entries, std::uint64_t most) {
+                throw RunError(displayPath(path), "damaged: the archive header declares " + tables + " of " +
+                                                      std::to_string(entries) + " entries, more than the " +
+                                                      std::to_string(most) + " an archive of " +
+                                                      std::to_string(fileSize) + " bytes may have");
+            };
+            const std::uint32_t hashEntries = wordAt(header + kHashTableSizeOffset);
+            const std::uint32_t blockEntries = wordAt(header + kBlockTableSizeOffset);
+            if (hashEntries > limit) refuse("a hash table", hashEntries, limit);
+            if (blockEntries > limit) refuse("a block table", blockEntries, limit);
+            const std::uint64_t together = std::uint64_t{hashEntries} + blockEntries;
+            if (together > limit + limit / 4) refuse("hash and block tables", together, limit + limit / 4);
             return;
         }
     }

@@ -2,6 +2,7 @@
 
 #include <StormLib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -46,10 +47,9 @@ std::string describeLibraryError(DWORD code) {
     return "system error " + std::to_string(code);
 }
 
-struct MemberCloser {
-    void operator()(void* handle) const { SFileCloseFile(handle); }
-};
-using MemberFile = std::unique_ptr<void, MemberCloser>;
+// Members are read in steps of this size, so that their readers can start on
+// the first bytes while the archive library inflates the rest.
+constexpr DWORD kLoadStep = 1 << 20;
 
 }  // namespace
 
@@ -96,8 +96,14 @@ std::string MapArchive::describeMember(const char* memberName) const {
     return displayPath(path_) + ": " + memberName;
 }
 
-std::optional<ByteBuffer> MapArchive::loadMemberFile(const char* memberName) {
-    const std::string what = describeMember(memberName);
+void MapArchive::MemberLoad::Closer::operator()(void* handle) const {
+    SFileCloseFile(handle);
+}
+
+std::optional<MapArchive::MemberLoad> MapArchive::openMemberFile(const char* memberName) {
+    MemberLoad member;
+    member.what_ = describeMember(memberName);
+    const std::string& what = member.what_;
 
     HANDLE handle = nullptr;
     if (!SFileOpenFileEx(handle_.get(), memberName, SFILE_OPEN_FROM_MPQ, &handle)) {
@@ -105,7 +111,7 @@ std::optional<ByteBuffer> MapArchive::loadMemberFile(const char* memberName) {
         if (code == ERROR_FILE_NOT_FOUND) return std::nullopt;
         throw RunError(what, "cannot open: " + describeLibraryError(code));
     }
-    const MemberFile member(handle);
+    member.file_.reset(handle);
 
     const DWORD size = SFileGetFileSize(handle, nullptr);
     if (size == SFILE_INVALID_SIZE) {
@@ -117,30 +123,51 @@ std::optional<ByteBuffer> MapArchive::loadMemberFile(const char* memberName) {
         throw RunError(what, "too large: its " + std::to_string(size) + " bytes pass the limit of " +
                                  std::to_string(kMemberSizeLimit >> 20) + " MiB for a member");
     }
-    if (loadedBytes_ + size > kMemberSizeLimit) {
+    if (openedBytes_ + size > kMemberSizeLimit) {
         throw RunError(what, "too large: its " + std::to_string(size) + " bytes and the " +
-                                 std::to_string(loadedBytes_) + " of the members read before it pass the limit of " +
+                                 std::to_string(openedBytes_) + " of the members read before it pass the limit of " +
                                  std::to_string(kMemberSizeLimit >> 20) + " MiB for a map's members together");
     }
     checkMemberBeforeReading(handle_.get(), handle, path_, what);
 
-    ByteBuffer text;
     try {
-        text = ByteBuffer::uninitialised(size);
+        member.bytes_ =
+            std::make_shared<ArrivingBuffer>(ByteBuffer::uninitialised(size), ArrivingBuffer::Arrival::kToCome);
     } catch (const std::bad_alloc&) {
         throw RunError(what, "not enough memory for its " + std::to_string(size) + " bytes");
     }
+    openedBytes_ += size;
+    return member;
+}
 
-    DWORD count = 0;
-    // A short read is the only sign of damage; its result adds nothing.
-    SFileReadFile(handle, text.data(), size, &count, nullptr);
-    if (count != size) {
-        const DWORD code = GetLastError();
-        throw RunError(what, "damaged: only " + std::to_string(count) + " of its " + std::to_string(size) +
-                                 " bytes could be read (" + describeLibraryError(code) + ")");
+void MapArchive::MemberLoad::load() {
+    ArrivingBuffer& bytes = *bytes_;
+    const auto size = static_cast<DWORD>(bytes.view().size());
+    DWORD loaded = 0;
+    while (loaded < size) {
+        const DWORD step = std::min(kLoadStep, size - loaded);
+        DWORD count = 0;
+        // A short read is the only sign of damage; its result adds nothing.
+        SFileReadFile(file_.get(), bytes.data() + loaded, step, &count, nullptr);
+        loaded += std::min(count, step);
+        bytes.arrive(loaded);
+        if (count != step) {
+            const DWORD code = GetLastError();
+            bytes.close();
+            file_.reset();
+            throw RunError(what_, "damaged: only " + std::to_string(loaded) + " of its " + std::to_string(size) +
+                                      " bytes could be read (" + describeLibraryError(code) + ")");
+        }
     }
-    loadedBytes_ += size;
-    return text;
+    bytes.close();
+    file_.reset();
+}
+
+std::optional<ByteBuffer> MapArchive::loadMemberFile(const char* memberName) {
+    std::optional<MemberLoad> member = openMemberFile(memberName);
+    if (!member) return std::nullopt;
+    member->load();
+    return member->bytes()->release();
 }
 
 }  // namespace unitnames

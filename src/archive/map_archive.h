@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "common/arriving_buffer.h"
 #include "common/byte_buffer.h"
 
 namespace unitnames {
@@ -26,13 +27,40 @@ public:
     // How messages name one of its members: "<archive path>: <member>".
     std::string describeMember(const char* memberName) const;
 
+    // A member opened for loading: its size checked and its buffer
+    // allocated. Its bytes arrive in the buffer when it is loaded.
+    class MemberLoad {
+    public:
+        const std::shared_ptr<ArrivingBuffer>& bytes() const { return bytes_; }
+        // Reads the whole member into the buffer in steps, each step's bytes
+        // readable as soon as it is read, and closes the buffer and the
+        // member. Throws RunError when the member cannot be read in full (a
+        // read error or damaged data); the buffer then ends where the
+        // readable bytes do.
+        void load();
+
+    private:
+        friend class MapArchive;
+        struct Closer {
+            void operator()(void* handle) const;
+        };
+        std::string what_;
+        std::unique_ptr<void, Closer> file_;
+        std::shared_ptr<ArrivingBuffer> bytes_;
+    };
+
+    // Opens one member; nothing when the archive has no such member (a map
+    // may lack some). Throws RunError when the member cannot be opened, is
+    // too large, or its buffer cannot be had.
+    std::optional<MemberLoad> openMemberFile(const char* memberName);
+
     // The whole content of one member, exactly the bytes it holds, nothing
-    // converted; nothing when the archive has no such member (a map may lack
-    // some). Throws RunError when the member is too large, its buffer cannot
-    // be had, or it cannot be read in full (a read error or damaged data).
+    // converted; nothing when the archive has no such member. Throws as
+    // openMemberFile and MemberLoad::load do.
     std::optional<ByteBuffer> loadMemberFile(const char* memberName);
 
-    // Releases the archive file; nothing can be loaded afterwards.
+    // Releases the archive file; nothing can be opened afterwards, and every
+    // member opened must have been loaded.
     void close() { handle_.reset(); }
 
 private:
@@ -42,7 +70,7 @@ private:
 
     std::filesystem::path path_;
     std::unique_ptr<void, Closer> handle_;
-    std::uint64_t loadedBytes_ = 0;  // of the members loaded so far
+    std::uint64_t openedBytes_ = 0;  // of the members opened so far
 };
 
 }  // namespace unitnames

@@ -1,5 +1,7 @@
 // A bounds-checked forward reader over a byte buffer that it owns. Every read
 // of the unit data goes through it, so no read can pass the end of the data.
+// The buffer may still be arriving (see ArrivingBuffer): a read of bytes that
+// have not arrived yet waits for them, and its end is where they stop coming.
 //
 // The first read that would pass the end fails as a whole: it consumes
 // nothing, the cursor remembers where it was attempted, and every later read
@@ -11,13 +13,19 @@
 #include <cstdint>
 #include <string_view>
 
+#include <memory>
+
+#include "common/arriving_buffer.h"
 #include "common/byte_buffer.h"
 
 namespace unitnames {
 
 class DataCursor {
 public:
-    explicit DataCursor(ByteBuffer data) : buffer_(std::move(data)), data_(buffer_.view()) {}
+    explicit DataCursor(ByteBuffer data)
+        : DataCursor(std::make_shared<ArrivingBuffer>(std::move(data), ArrivingBuffer::Arrival::kComplete)) {}
+    explicit DataCursor(std::shared_ptr<const ArrivingBuffer> data)
+        : source_(std::move(data)), data_(source_->view()) {}
 
     // A 32-bit little-endian number.
     std::uint32_t readU32();
@@ -34,9 +42,12 @@ public:
 
 private:
     std::string_view take(std::size_t count);
+    // Until the bytes before `end` have arrived; false when they never will.
+    bool awaitUpTo(std::size_t end);
 
-    ByteBuffer buffer_;
-    std::string_view data_;
+    std::shared_ptr<const ArrivingBuffer> source_;
+    std::string_view data_;  // the whole buffer, arrived or not
+    std::size_t arrived_ = 0;  // how many of its bytes are known to have arrived
     std::size_t offset_ = 0;
     bool failed_ = false;
 };
