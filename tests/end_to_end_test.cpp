@@ -449,6 +449,134 @@ TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
     }
 }
 
+TEST_F(EndToEnd, TakesZeroByteMembers) {
+    // No trigger strings: references resolve to empty texts.
+    ToolResult result = runOnMap(writeMap({{"war3map.w3u", sampleUnitData()}, {"war3map.wts", ""}}));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(report()),
+              "\"hfoo\": unam=Footman Captain\r\n\"hfoo\": upro=\r\n\"hpea\": unam=\r\n\"hpea\": unsf=(Builder)\r\n"
+              "\"h000hkni\": unam=Рыцарь\r\n\"h000hkni\": upro=\r\n\"h000hkni\": unsf=\r\n");
+
+    // No unit data: the report is made, empty, and the data said to end early.
+    const fs::path map = writeMap({{"war3map.w3u", ""}, {"war3map.wts", kSampleStrings}});
+    result = runOnMap(map);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + map.string() +
+                              ": war3map.w3u: unit data ends at byte 0 before its counts are used up (a read at byte "
+                              "0 passes its end); the report holds the lines before that point\n");
+    EXPECT_EQ(readFile(report()), "");
+}
+
+mw::UnitObject inSets(std::string codes, std::vector<mw::ModificationSet> sets) {
+    return {std::move(codes), {}, std::move(sets)};
+}
+
+// Maps saved by current editors: unit data of version 3, with the names in
+// "war3mapSkin.w3u" and the other fields in "war3map.w3u".
+std::string currentUnitData() {
+    return mw::encodeUnitData({3,
+                               {inSets("hfoo", {{0, {{"ugol", 0, "", 150}, text("uico", "BTNFootman.blp")}}}),
+                                inSets("hpea", {{0, {{"uhpm", 0, "", 300}}}})},
+                               {inSets("h000hkni", {{0, {text("uico", "BTNKnight.blp")}}})}});
+}
+std::string currentSkinUnitData() {
+    return mw::encodeUnitData(
+        {3,
+         {inSets("hfoo", {{0, {text("unam", "Footman Captain"), text("upro", "TRIGSTR_001")}}}),
+          inSets("hpea", {{0, {text("unam", "TRIGSTR_2")}}, {1, {text("unsf", "(Builder)")}}})},
+         {inSets("h000hkni", {{0, {text("unam", "Рыцарь"), text("upro", "TRIGSTR_3"), text("unsf", "TRIGSTR_404")}}})}});
+}
+
+struct CurrentMapCase {
+    const char* name;
+    std::vector<mw::Member> members;
+    std::string report;
+    int exitStatus = 0;
+    std::string error = {};  // what follows "unitnames: <map>: ", or nothing
+};
+
+TEST_F(EndToEnd, ReportsMapsOfCurrentEditors) {
+    const std::string unitData = currentUnitData();
+    const std::string skinUnitData = currentSkinUnitData();
+    const std::string olderUnitData = mw::encodeUnitData({2, {{"hfoo", {text("unam", "Old Footman")}}}, {}});
+    const std::size_t cut = skinUnitData.find("(Builder)") + 4;
+    const std::string endsEarly =
+        "unit data ends at byte %d before its counts are used up (a read at byte %d passes its end); the report holds "
+        "the lines before that point\n";
+    const auto endedEarly = [&](const std::string& member, std::size_t size, std::size_t failedReadAt) {
+        std::string message = member + ": " + endsEarly;
+        message.replace(message.find("%d"), 2, std::to_string(size));
+        message.replace(message.find("%d"), 2, std::to_string(failedReadAt));
+        return message;
+    };
+    const std::vector<CurrentMapCase> cases = {
+        {"names in the skin member",
+         {{"war3map.w3u", unitData}, {"war3map.wts", kSampleStrings}, {"war3mapSkin.w3u", skinUnitData}},
+         kSampleReport},
+        {"skin member only", {{"war3map.wts", kSampleStrings}, {"war3mapSkin.w3u", skinUnitData}}, kSampleReport},
+        {"names in both members, the skin member's last",
+         {{"war3map.w3u", olderUnitData}, {"war3map.wts", kSampleStrings}, {"war3mapSkin.w3u", skinUnitData}},
+         "\"hfoo\": unam=Old Footman\r\n" + kSampleReport},
+        {"no trigger strings: references give empty texts",
+         {{"war3map.w3u", unitData}, {"war3mapSkin.w3u", skinUnitData}},
+         "\"hfoo\": unam=Footman Captain\r\n\"hfoo\": upro=\r\n\"hpea\": unam=\r\n\"hpea\": unsf=(Builder)\r\n"
+         "\"h000hkni\": unam=Рыцарь\r\n\"h000hkni\": upro=\r\n\"h000hkni\": unsf=\r\n"},
+        {"unit data ends early, the skin member is sound",
+         {{"war3map.w3u", olderUnitData.substr(0, 20)}, {"war3map.wts", kSampleStrings}, {"war3mapSkin.w3u", skinUnitData}},
+         kSampleReport, 1, endedEarly("war3map.w3u", 20, 20)},
+        {"both end early",
+         {{"war3map.w3u", olderUnitData.substr(0, olderUnitData.size() - 1)},
+          {"war3map.wts", kSampleStrings},
+          {"war3mapSkin.w3u", skinUnitData.substr(0, cut)}},
+         "\"hfoo\": unam=Old Footman\r\n\"hfoo\": unam=Footman Captain\r\n\"hfoo\": upro=Sir Aldric\r\r\n"
+         "\"hpea\": unam=Villager\r\r\n",
+         1,
+         endedEarly("war3map.w3u", olderUnitData.size() - 1, olderUnitData.size() - 4) + "unitnames: %MAP%: " +
+             endedEarly("war3mapSkin.w3u", cut, cut - 4)},
+    };
+    for (const CurrentMapCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path map = writeMap(c.members);
+        const ToolResult result = runOnMap(map);
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        std::string error = c.error.empty() ? "" : "unitnames: " + map.string() + ": " + c.error;
+        if (const std::size_t at = error.find("%MAP%"); at != std::string::npos) error.replace(at, 5, map.string());
+        EXPECT_EQ(result.err, error);
+        EXPECT_EQ(readFile(report()), c.report);
+    }
+}
+
+TEST_F(EndToEnd, KeepsTheLinesBeforeUnitDataThatEndsEarly) {
+    const std::string unitData = sampleUnitData();
+    const std::size_t cut = unitData.find("(Builder)") + 4;
+    const fs::path map = writeMap({{"war3map.w3u", unitData.substr(0, cut)}, {"war3map.wts", kSampleStrings}});
+    const ToolResult result = runOnMap(map);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find(": war3map.w3u: unit data ends at byte " + std::to_string(cut)), std::string::npos)
+        << result.err;
+    EXPECT_EQ(readFile(report()), "\"hfoo\": unam=Footman Captain\r\n\"hfoo\": upro=Sir Aldric\r\r\n"
+                                  "\"hpea\": unam=Villager\r\r\n");
+}
+
+TEST_F(EndToEnd, EmptyReportWhenNoNameIsSet) {
+    const std::string unitData = mw::encodeUnitData({2, {{"hfoo", {{"unam", 0, "", 1}, text("uico", "x")}}}, {}});
+    const ToolResult result = runOnMap(writeMap({{"war3map.w3u", unitData}, {"war3map.wts", kSampleStrings}}));
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_TRUE(fs::exists(report()));
+    EXPECT_EQ(readFile(report()), "");
+}
+
+TEST_F(EndToEnd, ReportsAReportThatCannotBeWritten) {
+    const fs::path map = writeMap(sampleMembers());
+
+    fs::create_directory(report());
+    ToolResult result = run({map.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: out.txt: cannot create: Is a directory\n");
+    fs::remove(report());
+}
+
 // A map whose report runs to a few megabytes.
 std::vector<mw::Member> largeMapMembers(unsigned long objects, unsigned long strings) {
     return {{"war3map.w3u", mw::encodeUnitData(mw::generateUnitData(objects, strings))},
