@@ -58,6 +58,15 @@ struct ReportCase {
     std::string report;
 };
 
+// Each case's data walks to its end and gives its report.
+void expectReports(const std::vector<ReportCase>& cases, const std::string& triggerStrings) {
+    for (const ReportCase& c : cases) {
+        const Walk result = walk(mw::encodeUnitData(c.data), triggerStrings);
+        EXPECT_EQ(result.report, c.report) << c.name;
+        EXPECT_TRUE(result.complete) << c.name;
+    }
+}
+
 TEST(UnitNameReport, WritesALineForEveryTextNameField) {
     const std::string strings = "STRING 0\n{\nZero\n}\nSTRING 1\n{\nOne\n}\n"
                                 "STRING 2\n{\nFirst\nSecond\n}\n"
@@ -93,11 +102,7 @@ TEST(UnitNameReport, WritesALineForEveryTextNameField) {
          oneObject("hfoo", {text("unam", "TRIGSTR_2"), text("unam", "TRIGSTR_3")}),
          "\"hfoo\": unam=First\r\r\nSecond\r\n\"hfoo\": unam=First\r\r\r\nSecond\r\r\n"},
     };
-    for (const ReportCase& c : cases) {
-        const Walk result = walk(mw::encodeUnitData(c.data), strings);
-        EXPECT_EQ(result.report, c.report) << c.name;
-        EXPECT_TRUE(result.complete) << c.name;
-    }
+    expectReports(cases, strings);
 }
 
 // Current editors save version 3, where each object's modifications come in
@@ -117,11 +122,7 @@ TEST(UnitNameReport, WalksEveryModificationSetOfVersion3) {
           {object("h000hfoo", {{2, {text("uico", "icon")}}, {0, {text("upro", "C")}}})}},
          "\"hfoo\": unam=A\r\n\"hfoo\": unsf=B\r\n\"h000hfoo\": upro=C\r\n"},
     };
-    for (const ReportCase& c : cases) {
-        const Walk result = walk(mw::encodeUnitData(c.data), strings);
-        EXPECT_EQ(result.report, c.report) << c.name;
-        EXPECT_TRUE(result.complete) << c.name;
-    }
+    expectReports(cases, strings);
 }
 
 // Only version 3 has set headers: every other leading value is read as the
