@@ -649,6 +649,30 @@ TEST_F(EndToEnd, TwoRunsAtOnceLeaveOneWholeReport) {
     }
 }
 
+// On Windows a file that another program holds open cannot be replaced; the
+// message says so. Runs against the Windows executable, given a program that
+// holds a file open ($UNITNAMES_HOLD_FILE_EXE).
+TEST_F(EndToEnd, SaysWhenAnotherProgramHoldsTheReport) {
+    const char* holder = std::getenv("UNITNAMES_HOLD_FILE_EXE");
+    if (!unitnames::testing::underRunner() || holder == nullptr || *holder == '\0') {
+        GTEST_SKIP() << "a report held open blocks its replacement only on Windows";
+    }
+    const fs::path map = writeMap(sampleMembers());
+    writeFile(report(), kOldReport);
+    const auto held = unitnames::testing::startTool({"out.txt"}, work_, {}, holder);
+    // It holds the file once it says so.
+    for (int wait = 0; wait < 600 && readFile(held.outPath).find("holding") == std::string::npos; ++wait) usleep(50000);
+    const ToolResult result = run({map.string()});
+    writeFile(work_ / "release", "");
+    const ToolResult holderResult = unitnames::testing::finishTool(held);
+    ASSERT_EQ(holderResult.out, "holding\n");
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: out.txt: cannot replace: in use by another program; left as it was\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
+    fs::remove(work_ / "release");
+    EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});
+}
+
 // A link named out.txt is replaced by the new report, never written through.
 TEST_F(EndToEnd, ReplacesALinkInsteadOfWritingThroughIt) {
     const fs::path map = writeMap(sampleMembers());

@@ -115,7 +115,9 @@ void installInterruptHandlers() {
 
 // Console events are handled on a thread of their own, once the temporary
 // file is armed; nothing to hold back here.
-struct InterruptsHeldBack {};
+struct InterruptsHeldBack {
+    InterruptsHeldBack() {}  // NOLINT: a scope guard like its POSIX namesake
+};
 
 // -1 and the error when it cannot be made; never replaces an existing file.
 std::intptr_t createExclusive(const std::filesystem::path& path, int& error) {
@@ -138,8 +140,22 @@ long writeSome(std::intptr_t file, const char* bytes, std::size_t count) {
 bool flushToDisk(std::intptr_t file) { return FlushFileBuffers(fromStored(file)); }
 bool closeFile(std::intptr_t file) { return CloseHandle(fromStored(file)); }
 void removeFile(const std::filesystem::path& path) { DeleteFileW(path.c_str()); }
-bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+// Fails with the system's code in `error`.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, int& error) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+    error = lastError();
+    // A file that another program holds open is refused as "access denied"
+    // as often as for sharing; it is in use if it cannot be had alone. (A
+    // directory or a read-only file in the way was refused before.)
+    if (error == ERROR_ACCESS_DENIED) {
+        const HANDLE alone = CreateFileW(to.c_str(), DELETE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (alone != INVALID_HANDLE_VALUE) {
+            CloseHandle(alone);
+        } else if (GetLastError() == ERROR_SHARING_VIOLATION) {
+            error = ERROR_SHARING_VIOLATION;
+        }
+    }
+    return false;
 }
 bool mayReplace(const std::filesystem::path& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
@@ -223,8 +239,11 @@ long writeSome(std::intptr_t file, const char* bytes, std::size_t count) {
 bool flushToDisk(std::intptr_t file) { return fsync(static_cast<int>(file)) == 0; }
 bool closeFile(std::intptr_t file) { return close(static_cast<int>(file)) == 0; }
 void removeFile(const std::filesystem::path& path) { unlink(path.c_str()); }
-bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to) {
-    return rename(from.c_str(), to.c_str()) == 0;
+// Fails with the system's code in `error`.
+bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, int& error) {
+    if (rename(from.c_str(), to.c_str()) == 0) return true;
+    error = errno;
+    return false;
 }
 // A file of that name the user may not write is not replaced either; a link
 // is replaced whatever it points to.
@@ -303,7 +322,8 @@ void ReportFile::commit() {
     {
         // An interrupt now would say the report was left as it was.
         const InterruptsHeldBack heldBack;
-        if (!replaceFile(temporaryPath_, path_)) fail("cannot replace: " + describeError(lastError()));
+        int error = 0;
+        if (!replaceFile(temporaryPath_, path_, error)) fail("cannot replace: " + describeError(error));
         committed_ = true;
         interruption.armed = false;
     }
