@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -53,18 +54,16 @@ std::vector<UnitDataMember> unitDataMembers(const MapArchive& archive,
     return members;
 }
 
-// Writes the report on a thread of its own, so that the walk of the unit data
-// goes on while the archive library is still inflating it. The walk waits
-// for bytes that have not arrived yet.
+// Writes the report on a thread of its own, so that the parse of the trigger
+// strings and the walk of the unit data go on while the archive library is
+// still inflating them. Both wait for bytes that have not arrived yet.
 class ReportWriter {
 public:
-    ReportWriter(std::optional<ByteBuffer> triggerStrings, std::vector<UnitDataMember>& unitData, ReportFile& report)
+    ReportWriter(std::shared_ptr<const ArrivingBuffer> triggerStrings, std::vector<UnitDataMember>& unitData,
+                 ReportFile& report)
         : thread_([this, strings = std::move(triggerStrings), &unitData, &report]() mutable {
               try {
-                  // A map without trigger strings (protected maps drop them)
-                  // still names its units in plain text; its references
-                  // resolve to empty texts.
-                  const TriggerStringTable table(strings ? std::move(*strings) : ByteBuffer());
+                  const TriggerStringTable table(std::move(strings));
                   for (UnitDataMember& member : unitData) writeUnitNameReport(member.data, report.stream(), table);
               } catch (...) {
                   failure_ = std::current_exception();
@@ -89,25 +88,32 @@ private:
 
 void runUnitNames(const std::filesystem::path& archivePath, const std::filesystem::path& reportPath) {
     MapArchive archive(archivePath);
-    // The members are opened in this order, and the trigger strings read
-    // whole; the unit data is read afterwards, while the report is written.
+    // The members are opened in this order, then read, the trigger strings
+    // first, while the report is written.
     std::optional<MapArchive::MemberLoad> mainUnitData = archive.openMemberFile(kUnitDataMember);
-    std::optional<ByteBuffer> triggerStrings = archive.loadMemberFile(kTriggerStringMember);
+    std::optional<MapArchive::MemberLoad> triggerStrings = archive.openMemberFile(kTriggerStringMember);
     std::optional<MapArchive::MemberLoad> skinUnitData = archive.openMemberFile(kSkinUnitDataMember);
     std::vector<UnitDataMember> unitData =
         unitDataMembers(archive, std::move(mainUnitData), std::move(skinUnitData));
+    // A map without trigger strings (protected maps drop them) still names
+    // its units in plain text; its references resolve to empty texts.
+    std::shared_ptr<ArrivingBuffer> triggerStringBytes =
+        triggerStrings ? triggerStrings->bytes()
+                       : std::make_shared<ArrivingBuffer>(ByteBuffer(), ArrivingBuffer::Arrival::kComplete);
 
     // Begun now, in a temporary file that replaces an earlier report only
     // once it is written: a run that fails before leaves that report as it
     // was.
     ReportFile report(reportPath);
     {
-        ReportWriter writer(std::move(triggerStrings), unitData, report);
+        ReportWriter writer(triggerStringBytes, unitData, report);
         try {
+            if (triggerStrings) triggerStrings->load();
             for (UnitDataMember& member : unitData) member.load.load();
         } catch (...) {
-            // The run fails. The walk ends where the bytes stop, and must not
-            // wait for a member that will not be read.
+            // The run fails. The parse and the walk end where the bytes stop,
+            // and must not wait for a member that will not be read.
+            triggerStringBytes->close();
             for (UnitDataMember& member : unitData) member.load.bytes()->close();
             throw;
         }

@@ -163,11 +163,4 @@ void MapArchive::MemberLoad::load() {
     file_.reset();
 }
 
-std::optional<ByteBuffer> MapArchive::loadMemberFile(const char* memberName) {
-    std::optional<MemberLoad> member = openMemberFile(memberName);
-    if (!member) return std::nullopt;
-    member->load();
-    return member->bytes()->release();
-}
-
 }  // namespace unitnames

@@ -28,7 +28,8 @@ public:
     std::string describeMember(const char* memberName) const;
 
     // A member opened for loading: its size checked and its buffer
-    // allocated. Its bytes arrive in the buffer when it is loaded.
+    // allocated. Its bytes arrive in the buffer when it is loaded: the
+    // member text, exactly the bytes it holds, nothing converted.
     class MemberLoad {
     public:
         const std::shared_ptr<ArrivingBuffer>& bytes() const { return bytes_; }
@@ -53,11 +54,6 @@ public:
     // may lack some). Throws RunError when the member cannot be opened, is
     // too large, or its buffer cannot be had.
     std::optional<MemberLoad> openMemberFile(const char* memberName);
-
-    // The whole content of one member, exactly the bytes it holds, nothing
-    // converted; nothing when the archive has no such member. Throws as
-    // openMemberFile and MemberLoad::load do.
-    std::optional<ByteBuffer> loadMemberFile(const char* memberName);
 
     // Releases the archive file; nothing can be opened afterwards, and every
     // member opened must have been loaded.

@@ -50,9 +50,6 @@ public:
         changed_.notify_all();
     }
 
-    // The bytes, taken out of a buffer that is closed and read by nobody.
-    ByteBuffer release() { return std::move(buffer_); }
-
     // Reading: waits until more than `known` bytes have arrived, or none
     // will any more, and gives the count that has arrived: `known` itself
     // means that no more will come.

@@ -94,18 +94,35 @@ std::int32_t parseTriggerStringNumber(std::string_view text) {
     return static_cast<std::int32_t>(std::min<std::int64_t>(magnitude, kMaxMagnitude - 1));
 }
 
-TriggerStringTable::TriggerStringTable(ByteBuffer file) : file_(std::move(file)) {
-    std::string_view text = file_.view();
+TriggerStringTable::TriggerStringTable(ByteBuffer file)
+    : TriggerStringTable(std::make_shared<ArrivingBuffer>(std::move(file), ArrivingBuffer::Arrival::kComplete)) {}
+
+TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> file)
+    : file_(std::move(file)), fileText_(file_->view()) {
+    // The bytes that have arrived so far; more may come while the parse runs.
+    std::size_t arrived = 0;
+    const auto awaitMore = [&] {
+        const std::size_t before = arrived;
+        arrived = file_->waitBeyond(arrived);
+        // Stored texts end before their first zero byte; most files hold none.
+        if (!hasZeroBytes_) hasZeroBytes_ = fileText_.substr(before, arrived - before).find('\0') != std::string_view::npos;
+        return arrived > before;
+    };
+    awaitMore();
     // Editors commonly save the file with a UTF-8 byte-order mark; left in
     // place it would hide the first id line.
-    if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+    while (arrived < kUtf8ByteOrderMark.size() && awaitMore()) {
+    }
+    const std::size_t textStart = arrived >= kUtf8ByteOrderMark.size() && fileText_.starts_with(kUtf8ByteOrderMark)
+                                      ? kUtf8ByteOrderMark.size()
+                                      : 0;
+    const std::string_view wholeText = fileText_.substr(textStart);
+    std::string_view text = wholeText.substr(0, arrived - textStart);
 
     // Room for the index of a typical file, where a string takes more than 16
     // bytes: growing it would copy it and touch its pages again. What it does
     // not use is never touched.
-    entries_.reserve(text.size() / 16);
-    // Stored texts end before their first zero byte; most files hold none.
-    hasZeroBytes_ = text.find('\0') != std::string_view::npos;
+    entries_.reserve(wholeText.size() / 16);
 
     std::string_view idText;
     bool inBlock = false;
@@ -117,7 +134,14 @@ TriggerStringTable::TriggerStringTable(ByteBuffer file) : file_(std::move(file))
     // Lines end at LF only; a CR before it stays part of the line.
     LineFeedFinder lineFeeds(text);
     for (std::size_t start = 0; start <= text.size();) {
-        const std::size_t end = lineFeeds.next(start);
+        std::size_t end = lineFeeds.next(start);
+        // A line that runs to the end of what has arrived may go on in what
+        // is still to come.
+        while (end == text.size() && awaitMore()) {
+            text = wholeText.substr(0, arrived - textStart);
+            lineFeeds = LineFeedFinder(text);
+            end = lineFeeds.next(end);
+        }
         const std::string_view line = text.substr(start, end - start);
         start = end + 1;
 
@@ -132,7 +156,7 @@ TriggerStringTable::TriggerStringTable(ByteBuffer file) : file_(std::move(file))
             // A block without lines stores nothing and keeps an earlier text.
             if (lineCount == 1) {
                 store(parseTriggerStringNumber(idText), Source::kFile,
-                      static_cast<std::size_t>(firstLine.data() - file_.data()), firstLine.size());
+                      static_cast<std::size_t>(firstLine.data() - fileText_.data()), firstLine.size());
             } else if (lineCount > 1) {
                 store(parseTriggerStringNumber(idText), Source::kJoined, joinedStart, joined_.size() - joinedStart);
             }
@@ -169,7 +193,7 @@ TriggerStringTable::TriggerStringTable(ByteBuffer file) : file_(std::move(file))
 
 void TriggerStringTable::store(std::int32_t number, Source source, std::size_t offset, std::size_t length) {
     if (hasZeroBytes_) {
-        const std::string_view text = (source == Source::kFile ? file_.view() : std::string_view(joined_));
+        const std::string_view text = (source == Source::kFile ? fileText_ : std::string_view(joined_));
         length = std::min(length, text.substr(offset, length).find('\0'));
     }
     // Only a block joined from a file of several GiB could be this long.
@@ -191,7 +215,7 @@ std::string_view TriggerStringTable::entry(std::int32_t number) const {
         if (at == entries_.end() || at->number != number) return {};
         found = &*at;
     }
-    const std::string_view source = found->joined ? std::string_view(joined_) : file_.view();
+    const std::string_view source = found->joined ? std::string_view(joined_) : fileText_;
     return source.substr(found->offset, found->length);
 }
 

@@ -4,10 +4,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/arriving_buffer.h"
 #include "common/byte_buffer.h"
 #include "common/large_allocation.h"
 
@@ -28,6 +30,9 @@ public:
     // passed over; nothing in the text can make construction fail. The table
     // keeps the text: most stored texts are single lines of it.
     explicit TriggerStringTable(ByteBuffer text);
+    // The same over a text that may still be arriving: the parse reads it as
+    // it comes and returns once it is complete.
+    explicit TriggerStringTable(std::shared_ptr<const ArrivingBuffer> text);
     explicit TriggerStringTable(std::string_view text) : TriggerStringTable(ByteBuffer::copyOf(text)) {}
 
     // The text under `number`; empty when nothing was stored under it. The
@@ -48,7 +53,8 @@ private:
     };
     void store(std::int32_t number, Source source, std::size_t offset, std::size_t length);
 
-    ByteBuffer file_;
+    std::shared_ptr<const ArrivingBuffer> file_;
+    std::string_view fileText_;  // all of it, once the constructor returns
     bool hasZeroBytes_ = false;
     std::string joined_;
     std::vector<Entry, LargeAllocator<Entry>> entries_;
