@@ -649,6 +649,41 @@ TEST_F(EndToEnd, TwoRunsAtOnceLeaveOneWholeReport) {
     }
 }
 
+// Only a file is replaced: a device, or a link that leads to one, is written
+// to as it is, and stays what it was.
+TEST_F(EndToEnd, WritesToADeviceAsItIs) {
+    const fs::path map = writeMap(sampleMembers());
+    if (unitnames::testing::underRunner()) {
+        // Windows: NUL, with any extension, in any directory.
+        for (const std::string device : {"NUL", "nul.txt"}) {
+            const ToolResult result = run({"-o", device, map.string()});
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_EQ(workFiles(), std::vector<std::string>{});
+        }
+        return;
+    }
+    ToolResult result = run({"-o", "/dev/null", map.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/null")));
+
+    result = run({"-o", "/dev/full", map.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: /dev/full: cannot write: No space left on device\n");
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status("/dev/full")));
+
+    // Through the system's links to the process's own standard output.
+    result = run({"-o", "/dev/stdout", map.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.rawOut, kSampleReport);
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status("/dev/stdout")));
+
+    fs::create_symlink("/dev/null", report());
+    result = run({map.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(report())));
+    EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});
+}
+
 // On Windows a file that another program holds open cannot be replaced; the
 // message says so. Runs against the Windows executable, given a program that
 // holds a file open ($UNITNAMES_HOLD_FILE_EXE).

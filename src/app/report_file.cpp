@@ -165,6 +165,26 @@ void flushDirectory(const std::filesystem::path&) {}  // the move above writes t
 // Written through the handle, not the C library: binary, whatever the
 // console's or the C library's text mode.
 std::intptr_t standardOutput() { return toStored(GetStdHandle(STD_OUTPUT_HANDLE)); }
+// The reserved names (NUL, CON, and those with any extension, NUL.txt) name
+// devices in every directory.
+bool isDevice(const std::filesystem::path& path) {
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const DWORD type = GetFileType(handle);
+    CloseHandle(handle);
+    return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
+}
+// A device, opened to be written as it is; -1 and the error when it cannot.
+std::intptr_t openExisting(const std::filesystem::path& path, int& error) {
+    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = lastError();
+        return -1;
+    }
+    return toStored(handle);
+}
 
 #else
 
@@ -253,6 +273,14 @@ bool mayReplace(const std::filesystem::path& path) {
            access(path.c_str(), W_OK) == 0;
 }
 std::intptr_t standardOutput() { return STDOUT_FILENO; }
+// Devices show as such in the file's status.
+bool isDevice(const std::filesystem::path&) { return false; }
+// A device, opened to be written as it is; -1 and the error when it cannot.
+std::intptr_t openExisting(const std::filesystem::path& path, int& error) {
+    const int descriptor = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descriptor < 0) error = errno;
+    return descriptor;
+}
 // So that the rename itself survives a crash.
 void flushDirectory(const std::filesystem::path& directory) {
     const int descriptor = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -263,17 +291,47 @@ void flushDirectory(const std::filesystem::path& directory) {
 
 #endif
 
+// Whether a report at `path` is a file to replace: nothing there yet, a
+// file, or a link that leads to one. A device, a pipe or the like (/dev/null,
+// NUL), or a link that leads to one, is written to as it is; so is a link
+// into the system's view of a process's open files (/dev/stdout leads there),
+// which must never be replaced, whatever it leads to.
+bool isReplaceable(const std::filesystem::path& path) {
+    namespace fs = std::filesystem;
+    if (isDevice(path)) return false;
+    fs::path at = path;
+    for (int link = 0; link < 40; ++link) {
+        std::error_code error;
+        const fs::file_status status = fs::symlink_status(at, error);
+        if (error || status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) return true;
+        if (status.type() != fs::file_type::symlink) return false;
+        fs::path target = fs::read_symlink(at, error);
+        if (error) return true;
+        if (target.is_relative()) target = at.parent_path() / target;
+        if (target.lexically_normal().generic_string().starts_with("/proc/")) return false;
+        at = target;
+    }
+    return true;  // a loop of links: the rename replaces the first
+}
+
 }  // namespace
 
 ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
     if (path_ == "-") {
-        toStandardOutput_ = true;
+        destination_ = Destination::kStandardOutput;
         buffer_.file = standardOutput();
         return;
     }
     // Systems differ in what they say of a directory in the way.
     std::error_code ignored;
     if (std::filesystem::is_directory(path_, ignored)) throw RunError(displayPath(path_), "cannot create: Is a directory");
+    if (!isReplaceable(path_)) {
+        destination_ = Destination::kDevice;
+        int error = 0;
+        buffer_.file = openExisting(path_, error);
+        if (buffer_.file < 0) throw RunError(displayPath(path_), "cannot open: " + describeError(error));
+        return;
+    }
     if (!mayReplace(path_)) throw RunError(displayPath(path_), "cannot replace: Permission denied");
 
     installInterruptHandlers();
@@ -294,7 +352,8 @@ ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
 }
 
 ReportFile::~ReportFile() {
-    if (committed_ || toStandardOutput_) return;
+    if (destination_ == Destination::kDevice && buffer_.file >= 0) closeFile(buffer_.file);
+    if (committed_ || destination_ != Destination::kFile) return;
     interruption.armed = false;
     if (buffer_.file >= 0) closeFile(buffer_.file);
     buffer_.file = -1;
@@ -302,7 +361,11 @@ ReportFile::~ReportFile() {
 }
 
 std::string ReportFile::failureMessage(const std::string& why) const {
-    if (toStandardOutput_) return "standard output: " + why;
+    switch (destination_) {
+        case Destination::kStandardOutput: return "standard output: " + why;
+        case Destination::kDevice: return displayPath(path_) + ": " + why;
+        case Destination::kFile: break;
+    }
     return displayPath(path_) + ": " + why + "; left as it was";
 }
 
@@ -313,7 +376,12 @@ void ReportFile::commit() {
     buffer_.drain();
     if (buffer_.tooLarge) fail("the report would pass " + std::to_string(kSizeLimit >> 20) + " MiB, the most the tool writes");
     if (buffer_.error != 0) fail("cannot write: " + describeError(buffer_.error));
-    if (toStandardOutput_) return;
+    if (destination_ == Destination::kStandardOutput) return;
+    if (destination_ == Destination::kDevice) {
+        const std::intptr_t file = std::exchange(buffer_.file, -1);
+        if (!closeFile(file)) fail("cannot write: " + describeError(lastError()));
+        return;
+    }
     // On the disk before it takes the report's place, so that a crash just
     // after cannot leave an empty report.
     if (!flushToDisk(buffer_.file)) fail("cannot write: " + describeError(lastError()));

@@ -17,7 +17,9 @@ namespace unitnames {
 
 //
 // The path "-" stands for standard output, which is written straight through,
-// in the same blocks: what was written before a failure stays written.
+// in the same blocks: what was written before a failure stays written. So is
+// a device or a pipe (/dev/null, NUL), or a link that leads to one: only a
+// file can be replaced.
 class ReportFile {
 public:
     // The most the tool writes: a report that would pass it is refused.
@@ -69,8 +71,10 @@ private:
 
     std::string failureMessage(const std::string& why) const;
 
+    enum class Destination { kFile, kStandardOutput, kDevice };
+
     std::filesystem::path path_;
-    bool toStandardOutput_ = false;
+    Destination destination_ = Destination::kFile;
     std::filesystem::path temporaryPath_;
     bool committed_ = false;
     Buffer buffer_{kSizeLimit};
