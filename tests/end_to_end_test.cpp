@@ -372,7 +372,7 @@ void expectSmallArchivePeakMemory(const ToolResult& result) {
 TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"huge_tables.w3x",
-         ": damaged: the archive header declares a hash table of 878161156 entries, more than the 16777216 an archive "
+         ": damaged: the archive header declares a hash table of 72854788 entries, more than the 16777216 an archive "
          "of 1095 bytes may have\n"},
         {"declares_huge_tables.w3x",
          ": damaged: the archive header declares a hash table of 268435455 entries, more than the 16777216 an "
@@ -408,6 +408,19 @@ TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
         expectSmallArchivePeakMemory(result);
     }
 
+    // A header that the end of the file cuts short: the archive library
+    // completes it from the block it read before, here with a hash table of
+    // 0x04000000 entries.
+    std::string cut(0x1000, '\0');
+    cut.replace(0x1000 - 0x200 + 24, 4, "\0\0\0\x04"s);
+    cut += "MPQ\x1A\x20\0\0\0"s;
+    writeFile(maps_ / "cut_header.w3x", cut);
+    const ToolResult cutResult = runOnMap(maps_ / "cut_header.w3x", {}, smallArchiveLimits());
+    EXPECT_EQ(cutResult.exitStatus, 1);
+    EXPECT_EQ(cutResult.err, "unitnames: " + (maps_ / "cut_header.w3x").string() +
+                                 ": damaged: the archive header is cut short by the end of the file\n");
+    expectSmallArchivePeakMemory(cutResult);
+
     // A trigger string of 64 MiB, referenced 32 times.
     const ToolResult result = runOnMap(copyFixture("report_grows_to_2gib.w3x"), {}, smallArchiveLimits());
     EXPECT_EQ(result.exitStatus, 1);
@@ -427,6 +440,9 @@ TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
     const std::vector<Case> cases = {
         {1 << 24, 0, ""},
         {1 << 24, 1 << 22, ""},
+        // The library keeps the low 28 bits of a size: protected maps set
+        // the others.
+        {0x10000020, 0, ""},
         {0, 1 << 24, ""},
         {(1 << 24) + 1, 0,
          ": damaged: the archive header declares a hash table of 16777217 entries, more than the 16777216 an archive "

@@ -17,6 +17,8 @@ constexpr std::uint64_t kHeaderAlignment = 0x200;
 constexpr std::uint64_t kSearchEnd = 0x08000000;  // the library looks no further
 constexpr std::size_t kHashTableSizeOffset = 24;
 constexpr std::size_t kBlockTableSizeOffset = 28;
+constexpr std::uint32_t kTableSizeMask = 0x0FFFFFFF;
+constexpr std::size_t kSearchBlockSize = 0x1000;
 
 std::uint32_t wordAt(const char* bytes) {
     const auto byte = [&](int i) { return std::uint32_t{static_cast<unsigned char>(bytes[i])}; };
@@ -35,19 +37,25 @@ void checkArchiveHeaderBeforeOpening(const std::filesystem::path& path) {
     const std::uint64_t fileSize = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
     file.seekg(0);
 
-    // Read in blocks, a whole number of header positions at a time, with
-    // room for a header that starts at the block's last position.
-    constexpr std::uint64_t kPositionsPerBlock = 128;
-    std::vector<char> block(kPositionsPerBlock * kHeaderAlignment + kHeaderSize);
+    // Searched as the library searches: the file is read in blocks into one
+    // buffer, and every header position of a block is looked at there. A
+    // header that the end of the file cuts short is completed, in that
+    // buffer, by bytes of the block before (or by whatever the buffer held):
+    // such a header is refused, since what the library would make of it
+    // cannot be known.
+    std::vector<char> block(kSearchBlockSize, 0);
     const std::uint64_t searchEnd = std::min(fileSize, kSearchEnd);
-    for (std::uint64_t blockStart = 0; blockStart < searchEnd; blockStart += kPositionsPerBlock * kHeaderAlignment) {
+    for (std::uint64_t blockStart = 0; blockStart < searchEnd; blockStart += kSearchBlockSize) {
         file.clear();
         file.seekg(static_cast<std::streamoff>(blockStart));
         file.read(block.data(), static_cast<std::streamsize>(block.size()));
         const auto available = static_cast<std::uint64_t>(file.gcount());
-        for (std::uint64_t at = 0; at + kHeaderSize <= available && blockStart + at < searchEnd; at += kHeaderAlignment) {
+        for (std::uint64_t at = 0; at < available; at += kHeaderAlignment) {
             const char* header = block.data() + at;
             if (wordAt(header) != kArchiveSignature || wordAt(header + 4) < kHeaderSize) continue;
+            if (blockStart + at + kHeaderSize > fileSize) {
+                throw RunError(displayPath(path), "damaged: the archive header is cut short by the end of the file");
+            }
             const std::uint64_t limit = tableEntryLimit(fileSize);
             const auto refuse = [&](const std::string& tables, std::uint64_t entries, std::uint64_t most) {
                 throw RunError(displayPath(path), "damaged: the archive header declares " + tables + " of " +
@@ -55,8 +63,9 @@ void checkArchiveHeaderBeforeOpening(const std::filesystem::path& path) {
                                                       std::to_string(most) + " an archive of " +
                                                       std::to_string(fileSize) + " bytes may have");
             };
-            const std::uint32_t hashEntries = wordAt(header + kHashTableSizeOffset);
-            const std::uint32_t blockEntries = wordAt(header + kBlockTableSizeOffset);
+            // The library keeps the low 28 bits of each size only.
+            const std::uint32_t hashEntries = wordAt(header + kHashTableSizeOffset) & kTableSizeMask;
+            const std::uint32_t blockEntries = wordAt(header + kBlockTableSizeOffset) & kTableSizeMask;
             if (hashEntries > limit) refuse("a hash table", hashEntries, limit);
             if (blockEntries > limit) refuse("a block table", blockEntries, limit);
             const std::uint64_t together = std::uint64_t{hashEntries} + blockEntries;
