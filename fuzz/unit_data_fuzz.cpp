@@ -19,7 +19,8 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// Counts the lines as they are written: the walk writes each line whole.
+// Counts the lines as they are written: the walk writes each line whole (but
+// for values over 4 KiB, which these inputs cannot make).
 class LineCountingBuffer : public std::stringbuf {
 public:
     std::size_t lines = 0;

@@ -698,6 +698,48 @@ TEST_F(EndToEnd, WritesToADeviceAsItIs) {
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_TRUE(fs::is_symlink(fs::symlink_status(report())));
     EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});
+
+    // The process's standard output, shared as it is: what came before stays.
+    const std::string header = "written before\n";
+    const fs::path captured = root_ / "captured.txt";
+    writeFile(captured, header);
+    result = runTool({"sh", "-c", "exec \"$0\" -o /dev/fd/1 \"$1\" >>\"$2\"", unitnames::testing::toolExecutable(),
+                      map.string(), captured.string()},
+                     work_, {}, "env");
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(captured), header + kSampleReport);
+
+    // Anything else in the system's view of processes is no place for it.
+    result = run({"-o", "/proc/self/comm", map.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: /proc/self/comm: cannot replace: it lies in the system's view of processes (/proc)\n");
+
+    // A link that reaches a file through it is replaced like any link.
+    fs::remove(report());
+    const fs::path target = root_ / "elsewhere.txt";
+    writeFile(target, header);
+    fs::create_symlink("/proc/self/root" + target.string(), report());
+    result = run({map.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(report()), kSampleReport);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(report())));
+    EXPECT_EQ(readFile(target), header);
+}
+
+// The tool never writes to the map, not even by replacing it with the report.
+TEST_F(EndToEnd, NeverReplacesTheMapWithItsReport) {
+    const fs::path map = writeMap(sampleMembers());
+    const std::string before = readFile(map);
+    ToolResult result = run({"-o", map.string(), map.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + map.string() + ": cannot replace: it is the map being read\n");
+    EXPECT_EQ(readFile(map), before);
+
+    fs::copy_file(map, report());
+    result = run({"out.txt"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: out.txt: cannot replace: it is the map being read\n");
+    EXPECT_EQ(readFile(report()), before);
 }
 
 // On Windows a file that another program holds open cannot be replaced; the

@@ -42,6 +42,10 @@ int runCommandLine(const std::vector<std::filesystem::path>& arguments) {
     } catch (const unitnames::UsageError& error) {
         std::cerr << "unitnames: " << error.what() << '\n' << unitnames::kUsage;
         return kUsageStatus;
+    } catch (const std::exception&) {
+        // Windows: an argument that is not valid UTF-16 has no UTF-8 form.
+        std::cerr << "unitnames: arguments: cannot be read as text\n" << unitnames::kUsage;
+        return kUsageStatus;
     }
     switch (line.action) {
         case unitnames::CommandLine::Action::kNothing: return 0;  // nothing asked, nothing done

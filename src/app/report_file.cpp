@@ -165,6 +165,12 @@ void flushDirectory(const std::filesystem::path&) {}  // the move above writes t
 // Written through the handle, not the C library: binary, whatever the
 // console's or the C library's text mode.
 std::intptr_t standardOutput() { return toStored(GetStdHandle(STD_OUTPUT_HANDLE)); }
+int processId() { return static_cast<int>(GetCurrentProcessId()); }
+std::intptr_t duplicateDescriptor(int, int& error) {
+    error = ERROR_INVALID_PARAMETER;  // no such paths on Windows
+    return -1;
+}
+void reportFileSizeLimit() {}
 // The reserved names (NUL, CON, and those with any extension, NUL.txt) name
 // devices in every directory.
 bool isDevice(const std::filesystem::path& path) {
@@ -273,6 +279,17 @@ bool mayReplace(const std::filesystem::path& path) {
            access(path.c_str(), W_OK) == 0;
 }
 std::intptr_t standardOutput() { return STDOUT_FILENO; }
+int processId() { return static_cast<int>(getpid()); }
+// One of the process's open files, to be written as it is; -1 and the error
+// when it is not open.
+std::intptr_t duplicateDescriptor(int descriptor, int& error) {
+    const int duplicate = fcntl(descriptor, F_DUPFD_CLOEXEC, 0);
+    if (duplicate < 0) error = errno;
+    return duplicate;
+}
+// A write past a file-size limit fails (EFBIG) and is reported, instead of
+// ending the process with the temporary file left behind.
+void reportFileSizeLimit() { signal(SIGXFSZ, SIG_IGN); }
 // Devices show as such in the file's status.
 bool isDevice(const std::filesystem::path&) { return false; }
 // A device, opened to be written as it is; -1 and the error when it cannot.
@@ -291,32 +308,60 @@ void flushDirectory(const std::filesystem::path& directory) {
 
 #endif
 
-// Whether a report at `path` is a file to replace: nothing there yet, a
-// file, or a link that leads to one. A device, a pipe or the like (/dev/null,
-// NUL), or a link that leads to one, is written to as it is; so is a link
-// into the system's view of a process's open files (/dev/stdout leads there),
-// which must never be replaced, whatever it leads to.
-bool isReplaceable(const std::filesystem::path& path) {
+// Where a report at a path goes.
+struct Placement {
+    enum class Kind {
+        kReplaced,      // nothing there yet, a file, or a link that leads to one
+        kWrittenTo,     // a device, a pipe or the like (/dev/null, NUL), or a link that leads to one
+        kDescriptor,    // one of the process's open files (/dev/stdout, /dev/fd/1)
+        kRefused,       // any other link into the system's view of processes
+    };
+    Kind kind;
+    int descriptor = -1;
+};
+
+// "/proc/self/fd/N" or "/proc/<this process>/fd/N": descriptor N, else -1.
+int processDescriptor(const std::filesystem::path& path) {
+    const std::string text = path.generic_string();
+    for (const std::string& prefix : {std::string("/proc/self/fd/"), "/proc/" + std::to_string(processId()) + "/fd/"}) {
+        if (!text.starts_with(prefix) || text.size() == prefix.size() || text.size() - prefix.size() > 9) continue;
+        const std::string digits = text.substr(prefix.size());
+        if (digits.find_first_not_of("0123456789") == std::string::npos) return std::stoi(digits);
+    }
+    return -1;
+}
+
+Placement placementOf(const std::filesystem::path& path) {
     namespace fs = std::filesystem;
-    if (isDevice(path)) return false;
+    if (isDevice(path)) return {Placement::Kind::kWrittenTo};
     fs::path at = path;
     for (int link = 0; link < 40; ++link) {
         std::error_code error;
+        // Through the links among its directories too: /dev/fd leads into
+        // the process's open files.
+        const fs::path directory = fs::weakly_canonical(at.has_parent_path() ? at.parent_path() : fs::path("."), error);
+        if (!error) at = directory / at.filename();
+        if (at.lexically_normal().generic_string().starts_with("/proc/")) {
+            const int descriptor = processDescriptor(at.lexically_normal());
+            if (descriptor >= 0) return {Placement::Kind::kDescriptor, descriptor};
+            return {Placement::Kind::kRefused};
+        }
         const fs::file_status status = fs::symlink_status(at, error);
-        if (error || status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) return true;
-        if (status.type() != fs::file_type::symlink) return false;
+        if (error || status.type() == fs::file_type::not_found || status.type() == fs::file_type::regular) {
+            return {Placement::Kind::kReplaced};
+        }
+        if (status.type() != fs::file_type::symlink) return {Placement::Kind::kWrittenTo};
         fs::path target = fs::read_symlink(at, error);
-        if (error) return true;
-        if (target.is_relative()) target = at.parent_path() / target;
-        if (target.lexically_normal().generic_string().starts_with("/proc/")) return false;
-        at = target;
+        if (error) return {Placement::Kind::kReplaced};
+        at = target.is_relative() ? at.parent_path() / target : target;
     }
-    return true;  // a loop of links: the rename replaces the first
+    return {Placement::Kind::kReplaced};  // a loop of links: the rename replaces the first
 }
 
 }  // namespace
 
 ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
+    reportFileSizeLimit();
     if (path_ == "-") {
         destination_ = Destination::kStandardOutput;
         buffer_.file = standardOutput();
@@ -325,10 +370,15 @@ ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
     // Systems differ in what they say of a directory in the way.
     std::error_code ignored;
     if (std::filesystem::is_directory(path_, ignored)) throw RunError(displayPath(path_), "cannot create: Is a directory");
-    if (!isReplaceable(path_)) {
+    const Placement placement = placementOf(path_);
+    if (placement.kind != Placement::Kind::kReplaced) {
         destination_ = Destination::kDevice;
         int error = 0;
-        buffer_.file = openExisting(path_, error);
+        switch (placement.kind) {
+            case Placement::Kind::kWrittenTo: buffer_.file = openExisting(path_, error); break;
+            case Placement::Kind::kDescriptor: buffer_.file = duplicateDescriptor(placement.descriptor, error); break;
+            default: throw RunError(displayPath(path_), "cannot replace: it lies in the system's view of processes (/proc)");
+        }
         if (buffer_.file < 0) throw RunError(displayPath(path_), "cannot open: " + describeError(error));
         return;
     }
@@ -354,10 +404,13 @@ ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
 ReportFile::~ReportFile() {
     if (destination_ == Destination::kDevice && buffer_.file >= 0) closeFile(buffer_.file);
     if (committed_ || destination_ != Destination::kFile) return;
-    interruption.armed = false;
+    // Removed before it is disarmed, so that an interrupt in between cannot
+    // leave it behind.
+    const InterruptsHeldBack heldBack;
     if (buffer_.file >= 0) closeFile(buffer_.file);
     buffer_.file = -1;
     removeFile(temporaryPath_);
+    interruption.armed = false;
 }
 
 std::string ReportFile::failureMessage(const std::string& why) const {

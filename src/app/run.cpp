@@ -87,6 +87,10 @@ private:
 }  // namespace
 
 void runUnitNames(const std::filesystem::path& archivePath, const std::filesystem::path& reportPath) {
+    // The tool never writes to the map, not even by replacing it with its report.
+    if (std::error_code notTheSame; std::filesystem::equivalent(archivePath, reportPath, notTheSame)) {
+        throw RunError(displayPath(reportPath), "cannot replace: it is the map being read");
+    }
     MapArchive archive(archivePath);
     // The members are opened in this order, then read, the trigger strings
     // first, while the report is written.

@@ -1,6 +1,5 @@
 #include "units/unit_name_report.h"
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string>
@@ -39,10 +38,6 @@ std::string_view printableObjectCodes(std::string_view codes) {
 
 // The report stores every line feed as CR LF, also those inside a value or
 // the object codes; every other byte, a lone CR included, is kept.
-std::size_t sizeWithCrLf(std::string_view bytes) {
-    return bytes.size() + static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-}
-
 void appendWithCrLf(std::string& out, std::string_view bytes) {
     for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos;) {
         out.append(bytes.substr(0, lf)).append("\r\n");
@@ -53,22 +48,32 @@ void appendWithCrLf(std::string& out, std::string_view bytes) {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Values longer than this get a line sized for them before it is built.
+// Values longer than this are written in pieces rather than built into the
+// line: a resolved value can be as long as the trigger-string member.
 constexpr std::size_t kLongValue = 4096;
 
+// Writes `bytes` with CR LF for every line feed, in pieces.
+void writeWithCrLf(std::ostream& report, std::string_view bytes) {
+    for (std::size_t lf; report && (lf = bytes.find('\n')) != std::string_view::npos;) {
+        report.write(bytes.data(), static_cast<std::streamsize>(lf)).write("\r\n", 2);
+        bytes.remove_prefix(lf + 1);
+    }
+    report.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // One report line: "<codes>": <field>=<value>, then the line end, in one
-// write. A long value gets a line sized exactly first: a resolved value can
-// be as long as the trigger-string member, and growing the line step by step
-// would take twice that.
+// write (a line with a long value in several).
 void writeReportLine(std::ostream& report, std::string& line, std::string_view codes,
                      std::string_view fieldCode, std::string_view value) {
-    line.clear();
-    if (value.size() > kLongValue) {
-        line.reserve(1 + sizeWithCrLf(codes) + 3 + fieldCode.size() + 1 + sizeWithCrLf(value) + kLineEnd.size());
-    }
     line.assign(1, '"');
     appendWithCrLf(line, codes);
     line.append("\": ").append(fieldCode).append(1, '=');
+    if (value.size() > kLongValue) {
+        report.write(line.data(), static_cast<std::streamsize>(line.size()));
+        writeWithCrLf(report, value);
+        report.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
+        return;
+    }
     appendWithCrLf(line, value);
     line.append(kLineEnd);
     report.write(line.data(), static_cast<std::streamsize>(line.size()));

@@ -79,7 +79,9 @@ StartedTool startTool(const std::vector<std::string>& args, const std::filesyste
         limit(RLIMIT_AS, limits.addressSpaceBytes);
         limit(RLIMIT_CPU, limits.cpuSeconds);
         limit(RLIMIT_FSIZE, limits.fileSizeBytes);
-        if (limits.fileSizeBytes != 0) signal(SIGXFSZ, SIG_IGN);
+        // The tool ignores the signal of a write past the limit itself; Wine,
+        // in front of the Windows executable, does not.
+        if (limits.fileSizeBytes != 0 && underRunner()) signal(SIGXFSZ, SIG_IGN);
         execvp(argv[0], argv.data());
         _exit(127);
     }

@@ -24,8 +24,7 @@ std::string toolExecutable();
 // Windows executable) rather than natively.
 bool underRunner();
 
-// Resource limits for the run, 0 for none. With a file-size limit, writes
-// past it fail (EFBIG) instead of ending the process.
+// Resource limits for the run, 0 for none.
 struct ToolLimits {
     std::uint64_t addressSpaceBytes = 0;
     std::uint64_t cpuSeconds = 0;
