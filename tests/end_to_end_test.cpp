@@ -657,8 +657,10 @@ TEST_F(EndToEnd, TwoRunsAtOnceLeaveOneWholeReport) {
     for (int round = 0; round < 5; ++round) {
         const auto a = unitnames::testing::startTool({first.string()}, work_);
         const auto b = unitnames::testing::startTool({second.string()}, work_);
-        EXPECT_EQ(unitnames::testing::finishTool(a).exitStatus, 0);
-        EXPECT_EQ(unitnames::testing::finishTool(b).exitStatus, 0);
+        const ToolResult resultA = unitnames::testing::finishTool(a);
+        const ToolResult resultB = unitnames::testing::finishTool(b);
+        EXPECT_EQ(resultA.exitStatus, 0) << resultA.err;
+        EXPECT_EQ(resultB.exitStatus, 0) << resultB.err;
         const std::string result = readFile(report());
         EXPECT_TRUE(result == reports[0] || result == reports[1]) << "round " << round;
         EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});

@@ -142,8 +142,15 @@ bool closeFile(std::intptr_t file) { return CloseHandle(fromStored(file)); }
 void removeFile(const std::filesystem::path& path) { DeleteFileW(path.c_str()); }
 // Fails with the system's code in `error`.
 bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, int& error) {
-    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
-    error = lastError();
+    // Another run replacing the same report, or a program that has it open
+    // for a moment (a viewer, a virus scanner), makes the replacement fail
+    // for as long: it is tried again for up to two seconds.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+        error = lastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 40) break;
+        Sleep(50);
+    }
     // A file that another program holds open is refused as "access denied"
     // as often as for sharing; it is in use if it cannot be had alone. (A
     // directory or a read-only file in the way was refused before.)
