@@ -17,12 +17,16 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// No stored text may hold a zero byte, whatever the input held.
+// No stored text may hold a zero byte, whatever the input held; the view of
+// a text of one line holds no line feed.
 void checkResolved(const TriggerStringTable& table, std::string_view reference) {
-    const std::string_view text = resolveTriggerString(reference, table);
-    check(text.find('\0') == std::string_view::npos);
+    const unitnames::TriggerString found = resolveTriggerString(reference, table);
+    check(found.text.find('\0') == std::string_view::npos);
+    check(found.linesJoined || found.text.find('\n') == std::string_view::npos);
     // A lookup never changes what it finds.
-    check(resolveTriggerString(reference, table) == text);
+    const unitnames::TriggerString again = resolveTriggerString(reference, table);
+    check(again.text.data() == found.text.data() && again.text.size() == found.text.size() &&
+          again.linesJoined == found.linesJoined);
 }
 
 }  // namespace

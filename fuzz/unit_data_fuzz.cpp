@@ -20,7 +20,7 @@ void check(bool condition) {
 }
 
 // Counts the lines as they are written: the walk writes each line whole (but
-// for values over 4 KiB, which these inputs cannot make).
+// for values over 64 KiB, which these inputs cannot make).
 class LineCountingBuffer : public std::stringbuf {
 public:
     std::size_t lines = 0;

@@ -66,7 +66,7 @@ TEST(ArrivingData, TriggerStringsParseAsTheyArrive) {
             const Feeder feeder(text, step, text.size());
             const TriggerStringTable arrived(feeder.buffer());
             for (std::int32_t number = -5; number < 45; ++number) {
-                EXPECT_EQ(arrived.entry(number), whole.entry(number)) << "step " << step << ", number " << number;
+                EXPECT_EQ(arrived.entry(number).str(), whole.entry(number).str()) << "step " << step << ", number " << number;
             }
         }
     }

@@ -60,7 +60,7 @@ TEST(TriggerStringTable, IdLinesGiveTheirNumbers) {
     };
     for (const auto& [idLines, number] : cases) {
         TriggerStringTable table(idLines + "\n{\nText\n}\n");
-        EXPECT_EQ(table.entry(number), "Text") << "id lines: " << idLines;
+        EXPECT_EQ(table.entry(number).str(), "Text") << "id lines: " << idLines;
     }
 }
 
@@ -103,7 +103,7 @@ TEST(TriggerStringTable, ParsesBlocks) {
     for (const ParseCase& c : cases) {
         TriggerStringTable table(c.text);
         for (const auto& [number, text] : c.entries) {
-            EXPECT_EQ(table.entry(number), text) << c.name << ", number " << number;
+            EXPECT_EQ(table.entry(number).str(), text) << c.name << ", number " << number;
         }
     }
 }
@@ -120,11 +120,11 @@ TEST(TriggerStringTable, ParsesLinesOfEveryLength) {
     }
     TriggerStringTable table(text);
     for (int length = 0; length < 200; ++length) {
-        EXPECT_EQ(table.entry(length), expected[static_cast<std::size_t>(length)]) << "length " << length;
+        EXPECT_EQ(table.entry(length).str(), expected[static_cast<std::size_t>(length)]) << "length " << length;
     }
     // The last line without its line feed still closes its block.
     text += "STRING 999\n{\n" + std::string(70, 'z') + "\n}";
-    EXPECT_EQ(TriggerStringTable(text).entry(999), std::string(70, 'z'));
+    EXPECT_EQ(TriggerStringTable(text).entry(999).str(), std::string(70, 'z'));
 }
 
 TEST(TriggerStringTable, ResolvesReferences) {
@@ -143,10 +143,10 @@ TEST(TriggerStringTable, ResolvesReferences) {
         {"TRIGSTR_5000000000", "Big"},
     };
     for (const auto& [reference, text] : cases) {
-        EXPECT_EQ(resolveTriggerString(reference, table), text) << reference;
+        EXPECT_EQ(resolveTriggerString(reference, table).str(), text) << reference;
     }
     // Looking up a missing number leaves the stored texts as they were.
-    EXPECT_EQ(resolveTriggerString("TRIGSTR_2", table), "First\r\nSecond");
+    EXPECT_EQ(resolveTriggerString("TRIGSTR_2", table).str(), "First\r\nSecond");
 }
 
 }  // namespace

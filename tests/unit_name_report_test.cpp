@@ -140,6 +140,30 @@ TEST(UnitNameReport, WalksEveryOtherVersionInTheOlderLayout) {
     }
 }
 
+// Values of more than 64 KiB are written a slice at a time: the same bytes.
+TEST(UnitNameReport, WritesLongValuesWhole) {
+    std::string literal;
+    std::string literalInReport;
+    for (int i = 0; literal.size() < 200000; ++i) {
+        literal.append(std::to_string(i)).append(i % 7 == 0 ? "\n" : " ");
+        literalInReport.append(std::to_string(i)).append(i % 7 == 0 ? "\r\n" : " ");
+    }
+    std::string block;
+    std::string blockInReport;
+    for (int i = 0; block.size() < 200000; ++i) {
+        if (i > 0) {
+            block += '\n';
+            blockInReport += "\r\r\n";
+        }
+        block.append(std::to_string(i)).append("\r");
+        blockInReport.append(std::to_string(i)).append("\r");
+    }
+    const Walk result = walk(mw::encodeUnitData(oneObject("hfoo", {text("unam", literal), text("upro", "TRIGSTR_5")})),
+                             "STRING 5\n{\n" + block + "\n}\n");
+    EXPECT_EQ(result.report, "\"hfoo\": unam=" + literalInReport + "\r\n\"hfoo\": upro=" + blockInReport + "\r\n");
+    EXPECT_TRUE(result.complete);
+}
+
 TEST(UnitNameReport, IgnoresWhatFollowsTheSecondTable) {
     const std::string unitData = mw::encodeUnitData(oneObject("hfoo", {text("unam", "A")}));
     const Walk result = walk(unitData + "\x01\0\0\0garbage"s);

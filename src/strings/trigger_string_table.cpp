@@ -126,11 +126,11 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
 
     std::string_view idText;
     bool inBlock = false;
-    // The open block's lines: the first one, and whether more followed it,
-    // in which case they are being joined at the end of joined_.
+    // The open block's lines, as they stand in the file: from the start of
+    // the first to the end of the last.
     std::string_view firstLine;
+    std::string_view lastLine;
     std::size_t lineCount = 0;
-    std::size_t joinedStart = 0;
     // Lines end at LF only; a CR before it stays part of the line.
     LineFeedFinder lineFeeds(text);
     for (std::size_t start = 0; start <= text.size();) {
@@ -154,24 +154,18 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
             }
         } else if (line.starts_with('}')) {
             // A block without lines stores nothing and keeps an earlier text.
-            if (lineCount == 1) {
-                store(parseTriggerStringNumber(idText), Source::kFile,
-                      static_cast<std::size_t>(firstLine.data() - fileText_.data()), firstLine.size());
-            } else if (lineCount > 1) {
-                store(parseTriggerStringNumber(idText), Source::kJoined, joinedStart, joined_.size() - joinedStart);
+            if (lineCount > 0) {
+                const std::size_t offset = static_cast<std::size_t>(firstLine.data() - fileText_.data());
+                store(parseTriggerStringNumber(idText), offset,
+                      static_cast<std::size_t>(lastLine.data() + lastLine.size() - firstLine.data()), lineCount > 1);
             }
             inBlock = false;
-        } else if (++lineCount == 1) {
-            firstLine = line;
         } else {
-            if (lineCount == 2) {
-                joinedStart = joined_.size();
-                joined_.append(firstLine);
-            }
-            joined_.append(kBodyLineJoin).append(line);
+            if (++lineCount == 1) firstLine = line;
+            lastLine = line;
         }
     }
-    if (inBlock && lineCount > 1) joined_.resize(joinedStart);  // a block still open is dropped
+    // A block still open at the end is dropped.
 
     // Ids mostly come in ascending order already. Of several texts stored
     // under one number the last wins: a stable sort keeps them in file order.
@@ -191,17 +185,26 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
     }
 }
 
-void TriggerStringTable::store(std::int32_t number, Source source, std::size_t offset, std::size_t length) {
-    if (hasZeroBytes_) {
-        const std::string_view text = (source == Source::kFile ? fileText_ : std::string_view(joined_));
-        length = std::min(length, text.substr(offset, length).find('\0'));
-    }
-    // Only a block joined from a file of several GiB could be this long.
+void TriggerStringTable::store(std::int32_t number, std::size_t offset, std::size_t length, bool linesJoined) {
+    // Cut before the first zero byte: joining the lines puts nothing before it.
+    if (hasZeroBytes_) length = std::min(length, fileText_.substr(offset, length).find('\0'));
+    // Only a block from a file of several GiB could be this long.
     if (length > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("trigger string over 4 GiB");
-    entries_.push_back({number, static_cast<std::uint32_t>(length), offset, source == Source::kJoined});
+    entries_.push_back({number, static_cast<std::uint32_t>(length), offset, linesJoined});
 }
 
-std::string_view TriggerStringTable::entry(std::int32_t number) const {
+std::string TriggerString::str() const {
+    if (!linesJoined) return std::string(text);
+    std::string joined;
+    joined.reserve(text.size() + text.size() / 8);
+    std::string_view rest = text;
+    for (std::size_t lf; (lf = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(lf + 1)) {
+        joined.append(rest.substr(0, lf)).append(kBodyLineJoin);
+    }
+    return joined.append(rest);
+}
+
+TriggerString TriggerStringTable::entry(std::int32_t number) const {
     if (entries_.empty()) return {};
     // Numbers usually run without gaps from the first one: try the place the
     // number would have then, and search only when it is not there.
@@ -215,11 +218,10 @@ std::string_view TriggerStringTable::entry(std::int32_t number) const {
         if (at == entries_.end() || at->number != number) return {};
         found = &*at;
     }
-    const std::string_view source = found->joined ? std::string_view(joined_) : fileText_;
-    return source.substr(found->offset, found->length);
+    return {fileText_.substr(found->offset, found->length), found->joined != 0};
 }
 
-std::string_view resolveTriggerString(std::string_view reference, const TriggerStringTable& table) {
+TriggerString resolveTriggerString(std::string_view reference, const TriggerStringTable& table) {
     reference.remove_prefix(std::min(reference.size(), kTriggerStringPrefix.size()));
     return table.entry(parseTriggerStringNumber(reference));
 }

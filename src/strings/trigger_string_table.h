@@ -24,11 +24,24 @@ std::int32_t parseTriggerStringNumber(std::string_view text);
 
 // The table is filled completely while it is constructed and afterwards only
 // looked up. Texts are raw bytes: no character-set conversion anywhere.
+// A stored text, as a view into the trigger-string text. The text of a block
+// of several lines is its lines joined by CR LF; the view holds them as they
+// stand in the file, one line feed between each two (a line holds none), so
+// that no text is ever copied: `linesJoined` says that each of those line
+// feeds stands for CR LF.
+struct TriggerString {
+    std::string_view text;
+    bool linesJoined = false;
+
+    // The text itself, its lines joined.
+    std::string str() const;
+};
+
 class TriggerStringTable {
 public:
     // Parses the whole trigger-string text. Lines it does not recognise are
     // passed over; nothing in the text can make construction fail. The table
-    // keeps the text: most stored texts are single lines of it.
+    // keeps the text: every stored text is a span of it.
     explicit TriggerStringTable(ByteBuffer text);
     // The same over a text that may still be arriving: the parse reads it as
     // it comes and returns once it is complete.
@@ -37,26 +50,23 @@ public:
 
     // The text under `number`; empty when nothing was stored under it. The
     // view stays valid as long as the table.
-    std::string_view entry(std::int32_t number) const;
+    TriggerString entry(std::int32_t number) const;
 
 private:
     // Maps hold up to hundreds of thousands of strings, so no text gets an
-    // allocation of its own: a block of one line is that line of the file,
-    // and the lines of a longer block, which must be joined anew, go back to
-    // back into one buffer. The index, sorted by number, locates them.
-    enum class Source : std::uint8_t { kFile, kJoined };
+    // allocation of its own: a text is the span of the file that its block's
+    // lines take. The index, sorted by number, locates them.
     struct Entry {
         std::int32_t number;
         std::uint32_t length;
         std::uint64_t offset : 63;
         std::uint64_t joined : 1;
     };
-    void store(std::int32_t number, Source source, std::size_t offset, std::size_t length);
+    void store(std::int32_t number, std::size_t offset, std::size_t length, bool linesJoined);
 
     std::shared_ptr<const ArrivingBuffer> file_;
     std::string_view fileText_;  // all of it, once the constructor returns
     bool hasZeroBytes_ = false;
-    std::string joined_;
     std::vector<Entry, LargeAllocator<Entry>> entries_;
 };
 
@@ -64,6 +74,6 @@ inline constexpr std::string_view kTriggerStringPrefix = "TRIGSTR_";
 
 // The text that a "TRIGSTR_<number>" reference names; empty when nothing was
 // stored under that number. `reference` must begin with kTriggerStringPrefix.
-std::string_view resolveTriggerString(std::string_view reference, const TriggerStringTable& table);
+TriggerString resolveTriggerString(std::string_view reference, const TriggerStringTable& table);
 
 }  // namespace unitnames

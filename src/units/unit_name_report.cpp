@@ -37,10 +37,16 @@ std::string_view printableObjectCodes(std::string_view codes) {
 }
 
 // The report stores every line feed as CR LF, also those inside a value or
-// the object codes; every other byte, a lone CR included, is kept.
-void appendWithCrLf(std::string& out, std::string_view bytes) {
+// the object codes; every other byte, a lone CR included, is kept. In a
+// trigger string of several lines, each line feed of the view stands for the
+// CR LF that joins two lines, whose line feed the report stores as CR LF in
+// turn: CR CR LF.
+constexpr std::string_view kLineFeedInReport = "\r\n";
+constexpr std::string_view kLineJoinInReport = "\r\r\n";
+
+void appendWithCrLf(std::string& out, std::string_view bytes, std::string_view lineFeed = kLineFeedInReport) {
     for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos;) {
-        out.append(bytes.substr(0, lf)).append("\r\n");
+        out.append(bytes.substr(0, lf)).append(lineFeed);
         bytes.remove_prefix(lf + 1);
     }
     out.append(bytes);
@@ -48,33 +54,36 @@ void appendWithCrLf(std::string& out, std::string_view bytes) {
 
 constexpr std::string_view kLineEnd = "\r\n";
 
-// Values longer than this are written in pieces rather than built into the
-// line: a resolved value can be as long as the trigger-string member.
-constexpr std::size_t kLongValue = 4096;
+// Values longer than this are written in slices of this size rather than
+// built into the line whole: a resolved value can be as long as the
+// trigger-string member.
+constexpr std::size_t kLongValue = 64 << 10;
 
-// Writes `bytes` with CR LF for every line feed, in pieces.
-void writeWithCrLf(std::ostream& report, std::string_view bytes) {
-    for (std::size_t lf; report && (lf = bytes.find('\n')) != std::string_view::npos;) {
-        report.write(bytes.data(), static_cast<std::streamsize>(lf)).write("\r\n", 2);
-        bytes.remove_prefix(lf + 1);
+// Writes `bytes` with its line feeds replaced, a slice at a time, through
+// `line` (which holds what is to go before them).
+void writeInSlices(std::ostream& report, std::string& line, std::string_view bytes, std::string_view lineFeed) {
+    for (std::size_t at = 0; at < bytes.size() && report; at += kLongValue) {
+        appendWithCrLf(line, bytes.substr(at, kLongValue), lineFeed);
+        report.write(line.data(), static_cast<std::streamsize>(line.size()));
+        line.clear();
     }
-    report.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    report.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
 
 // One report line: "<codes>": <field>=<value>, then the line end, in one
 // write (a line with a long value in several).
 void writeReportLine(std::ostream& report, std::string& line, std::string_view codes,
-                     std::string_view fieldCode, std::string_view value) {
+                     std::string_view fieldCode, const TriggerString& value) {
+    const std::string_view lineFeed = value.linesJoined ? kLineJoinInReport : kLineFeedInReport;
     line.assign(1, '"');
     appendWithCrLf(line, codes);
     line.append("\": ").append(fieldCode).append(1, '=');
-    if (value.size() > kLongValue) {
-        report.write(line.data(), static_cast<std::streamsize>(line.size()));
-        writeWithCrLf(report, value);
+    if (value.text.size() > kLongValue) {
+        writeInSlices(report, line, value.text, lineFeed);
         report.write(kLineEnd.data(), static_cast<std::streamsize>(kLineEnd.size()));
         return;
     }
-    appendWithCrLf(line, value);
+    appendWithCrLf(line, value.text, lineFeed);
     line.append(kLineEnd);
     report.write(line.data(), static_cast<std::streamsize>(line.size()));
 }
@@ -98,10 +107,12 @@ void writeUnitNameReport(DataCursor& unitData, std::ostream& report, const Trigg
                     const std::string_view fieldCode = unitData.readBytes(kFieldCodeSize);
                     const std::uint32_t valueType = unitData.readU32();
                     if (valueType == kTextValueType) {
-                        std::string_view text = unitData.readZeroTerminated();
+                        const std::string_view text = unitData.readZeroTerminated();
                         if (unitData && isNameField(fieldCode)) {
-                            if (text.starts_with(kTriggerStringPrefix)) text = resolveTriggerString(text, table);
-                            writeReportLine(report, line, codes, fieldCode, text);
+                            const TriggerString value = text.starts_with(kTriggerStringPrefix)
+                                                            ? resolveTriggerString(text, table)
+                                                            : TriggerString{text};
+                            writeReportLine(report, line, codes, fieldCode, value);
                         }
                     } else {
                         unitData.skip(kFixedValueSize);
