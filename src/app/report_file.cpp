@@ -119,15 +119,20 @@ struct InterruptsHeldBack {
     InterruptsHeldBack() {}  // NOLINT: a scope guard like its POSIX namesake
 };
 
-// -1 and the error when it cannot be made; never replaces an existing file.
-std::intptr_t createExclusive(const std::filesystem::path& path, int& error) {
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+// A file opened for writing; -1 and the error when it cannot be.
+std::intptr_t openForWriting(const std::filesystem::path& path, DWORD sharing, DWORD disposition, int& error) {
+    const HANDLE handle =
+        CreateFileW(path.c_str(), GENERIC_WRITE, sharing, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         error = lastError();
         return -1;
     }
     return toStored(handle);
+}
+
+// Never replaces an existing file.
+std::intptr_t createExclusive(const std::filesystem::path& path, int& error) {
+    return openForWriting(path, FILE_SHARE_READ | FILE_SHARE_DELETE, CREATE_NEW, error);
 }
 bool alreadyExists(int error) { return error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS; }
 
@@ -188,15 +193,9 @@ bool isDevice(const std::filesystem::path& path) {
     CloseHandle(handle);
     return type == FILE_TYPE_CHAR || type == FILE_TYPE_PIPE;
 }
-// A device, opened to be written as it is; -1 and the error when it cannot.
+// A device, opened to be written as it is.
 std::intptr_t openExisting(const std::filesystem::path& path, int& error) {
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        error = lastError();
-        return -1;
-    }
-    return toStored(handle);
+    return openForWriting(path, FILE_SHARE_READ | FILE_SHARE_WRITE, OPEN_EXISTING, error);
 }
 
 #else

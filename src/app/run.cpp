@@ -25,16 +25,14 @@ constexpr const char* kTriggerStringMember = "war3map.wts";
 // member of the same format; older maps have none.
 constexpr const char* kSkinUnitDataMember = "war3mapSkin.w3u";
 
-// One unit-data member: its load, the cursor its walk reads through, and how
-// messages name it.
+// One unit-data member: its load, and the cursor its walk reads through.
 struct UnitDataMember {
-    std::string name;
     MapArchive::MemberLoad load;
     DataCursor data;
 };
 
 std::string endedEarlyMessage(const UnitDataMember& member) {
-    return member.name + ": unit data ends at byte " + std::to_string(member.data.size()) +
+    return member.load.what() + ": unit data ends at byte " + std::to_string(member.data.size()) +
            " before its counts are used up (a read at byte " + std::to_string(member.data.offset()) +
            " passes its end); the report holds the lines before that point";
 }
@@ -45,10 +43,10 @@ std::vector<UnitDataMember> unitDataMembers(const MapArchive& archive,
                                             std::optional<MapArchive::MemberLoad> unitData,
                                             std::optional<MapArchive::MemberLoad> skinUnitData) {
     std::vector<UnitDataMember> members;
-    for (auto [name, load] : {std::pair{kUnitDataMember, &unitData}, {kSkinUnitDataMember, &skinUnitData}}) {
+    for (std::optional<MapArchive::MemberLoad>* load : {&unitData, &skinUnitData}) {
         if (!*load) continue;
         DataCursor cursor((*load)->bytes());
-        members.push_back({archive.describeMember(name), std::move(**load), std::move(cursor)});
+        members.push_back({std::move(**load), std::move(cursor)});
     }
     if (members.empty()) throw RunError(archive.describeMember(kUnitDataMember), "not found in the archive");
     return members;

@@ -25,11 +25,13 @@ std::uint32_t wordAt(const char* bytes) {
     return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
 }
 
-}  // namespace
-
+// The most entries one table may declare in an archive file of `fileSize`
+// bytes.
 std::uint64_t tableEntryLimit(std::uint64_t fileSize) {
     return std::max<std::uint64_t>(std::uint64_t{1} << 24, fileSize / 16);
 }
+
+}  // namespace
 
 void checkArchiveHeaderBeforeOpening(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);

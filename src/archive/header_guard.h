@@ -9,18 +9,15 @@
 
 namespace unitnames {
 
-// The most entries a table may declare in an archive file of `fileSize`
-// bytes: 2^24, or one per 16 bytes of the file where that is more; both
-// tables together may declare a quarter more than one. Protected maps
-// over-declare their tables (a hash table of 2^24 entries in a file of a few
-// hundred bytes), and the library reads them; within this bound that costs
-// about 330 MB at the most, where both tables at the bound would cost 520.
-std::uint64_t tableEntryLimit(std::uint64_t fileSize);
-
 // Finds the archive header where the library will (the first 512-byte
 // boundary that holds one, within the first 128 MiB) and throws RunError,
-// naming the archive, when it declares tables over tableEntryLimit. A file
-// without such a header is left to the library to refuse.
+// naming the archive, when it declares a table of more than 2^24 entries, or
+// one per 16 bytes of the file where that is more, or both tables together of
+// a quarter more than that, or when the end of the file cuts it short.
+// Protected maps over-declare their tables (a hash table of 2^24 entries in a
+// file of a few hundred bytes), and the library reads them; within this
+// bound that costs about 330 MB at the most, where both tables at the bound
+// would cost 520. A file without a header is left to the library to refuse.
 void checkArchiveHeaderBeforeOpening(const std::filesystem::path& path);
 
 }  // namespace unitnames

@@ -23,7 +23,6 @@ public:
     // opened.
     explicit MapArchive(std::filesystem::path path);
 
-    const std::filesystem::path& path() const { return path_; }
     // How messages name one of its members: "<archive path>: <member>".
     std::string describeMember(const char* memberName) const;
 
@@ -33,6 +32,8 @@ public:
     class MemberLoad {
     public:
         const std::shared_ptr<ArrivingBuffer>& bytes() const { return bytes_; }
+        // How messages name the member: "<archive path>: <member>".
+        const std::string& what() const { return what_; }
         // Reads the whole member into the buffer in steps, each step's bytes
         // readable as soon as it is read, and closes the buffer and the
         // member. Throws RunError when the member cannot be read in full (a
