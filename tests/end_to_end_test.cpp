@@ -1,6 +1,7 @@
 // Runs the built executable on real archives made with the archive library,
 // from a temporary working directory, and compares "out.txt" byte for byte.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,7 +28,7 @@ using unitnames::testing::ToolResult;
 namespace {
 
 const std::string kUsage =
-    "usage: unitnames [-o FILE] [--] MAP_ARCHIVE\n"
+    "usage: unitnames [-o FILE] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 const std::string kOldReport = "an earlier report\r\n";
 
@@ -38,6 +39,26 @@ std::string readFile(const fs::path& path) {
 
 void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Everything under `folder`: each path and its bytes (a folder's, empty).
+std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& folder) {
+    std::vector<std::pair<std::string, std::string>> entries;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        const fs::file_status status = entry.symlink_status();
+        entries.emplace_back(fs::relative(entry.path(), folder).string(),
+                             fs::is_regular_file(status) ? readFile(entry.path()) : "");
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// What a map holds: an archive's bytes, or a folder's entries and theirs.
+std::string mapContents(const fs::path& map) {
+    if (!fs::is_directory(map)) return readFile(map);
+    std::string contents;
+    for (const auto& [name, bytes] : snapshot(map)) contents += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
+    return contents;
 }
 
 mw::UnitModification text(std::string field, std::string value) {
@@ -101,6 +122,22 @@ protected:
         return path;
     }
 
+    // A map kept as a folder: each file's name and bytes; a name that ends
+    // in "/" is a folder of its own.
+    fs::path writeFolder(const std::vector<std::pair<std::string, std::string>>& files,
+                         const std::string& name = "map.w3x") {
+        const fs::path folder = maps_ / fs::path(reinterpret_cast<const char8_t*>(name.c_str()));
+        fs::create_directories(folder);
+        for (const auto& [file, bytes] : files) {
+            if (file.ends_with('/')) {
+                fs::create_directories(folder / file);
+            } else {
+                writeFile(folder / file, bytes);
+            }
+        }
+        return folder;
+    }
+
     ToolResult run(const std::vector<std::string>& args, const ToolLimits& limits = {}) {
         return runTool(args, work_, {}, unitnames::testing::toolExecutable(), limits);
     }
@@ -109,10 +146,10 @@ protected:
     // is left exactly as it was and that no temporary file is left behind.
     ToolResult runOnMap(const fs::path& map, std::vector<std::string> extraArgs = {}, const ToolLimits& limits = {}) {
         writeFile(report(), kOldReport);
-        const std::string before = readFile(map);
+        const std::string before = mapContents(map);
         extraArgs.insert(extraArgs.begin(), map.string());
         ToolResult result = run(extraArgs, limits);
-        EXPECT_EQ(readFile(map), before) << "the map changed";
+        EXPECT_EQ(mapContents(map), before) << "the map changed";
         EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});
         return result;
     }
@@ -158,7 +195,7 @@ TEST_F(EndToEnd, OpensPathsInAnyLanguage) {
     result = run({missing.string()});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
-              "unitnames: " + missing.string() + ": cannot open as a map archive: No such file or directory\n" + kUsage);
+              "unitnames: " + missing.string() + ": cannot open as a map archive: No such file or directory\n");
 }
 
 TEST_F(EndToEnd, UsesOnlyTheFirstArgument) {
@@ -204,7 +241,7 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
         {"an unknown short option", {"-x", "MAP"}, 2, "", "unitnames: -x: unknown option" + usageError, {}},
         {"-o without a file", {"-o"}, 2, "", "unitnames: -o: needs a file name" + usageError, {}},
         {"--output= without a file", {"--output=", "MAP"}, 2, "", "unitnames: --output=: needs a file name" + usageError, {}},
-        {"options without a map", {"-o", "names.txt"}, 2, "", "unitnames: MAP_ARCHIVE: missing" + usageError, {}},
+        {"options without a map", {"-o", "names.txt"}, 2, "", "unitnames: MAP: missing" + usageError, {}},
     };
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -265,11 +302,12 @@ TEST_F(EndToEnd, FailuresBeforeTheReportLeaveItUntouched) {
     writeFile(maps_ / "empty.w3x", "");
     const std::string unitData = sampleUnitData();
     const std::vector<FailureCase> cases = {
-        {"missing archive", {}, "missing.w3x",
-         ": cannot open as a map archive: No such file or directory\n" + kUsage},
-        {"not an archive", {}, "notes.txt", ": cannot open as a map archive: not an MPQ archive\n" + kUsage},
-        {"an empty file", {}, "empty.w3x", ": cannot open as a map archive: not an MPQ archive\n" + kUsage},
-        {"a directory", {}, ".", ": cannot open as a map archive: Is a directory\n" + kUsage},
+        // One message each, no usage: a batch over many maps gets one line
+        // per failing map.
+        {"missing archive", {}, "missing.w3x", ": cannot open as a map archive: No such file or directory\n"},
+        {"not an archive", {}, "notes.txt", ": cannot open as a map archive: not an MPQ archive\n"},
+        {"an empty file", {}, "empty.w3x", ": cannot open as a map archive: not an MPQ archive\n"},
+        {"a folder without unit data", {}, ".", ": war3map.w3u: not found in the map folder\n"},
         {"unit data missing", {{"war3map.wts", kSampleStrings}}, "", ": war3map.w3u: not found in the archive\n"},
         {"no unit data at all", {{"war3map.wts", kSampleStrings}}, "",
          ": war3map.w3u: not found in the archive\n"},
@@ -288,7 +326,7 @@ TEST_F(EndToEnd, FailuresBeforeTheReportLeaveItUntouched) {
     writeFile(report(), kOldReport);
     const ToolResult result = run({""});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "unitnames: \"\": cannot open as a map archive: Invalid argument\n" + kUsage);
+    EXPECT_EQ(result.err, "unitnames: \"\": cannot open as a map archive: Invalid argument\n");
     EXPECT_EQ(readFile(report()), kOldReport);
 }
 
@@ -389,7 +427,7 @@ TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
          ": war3map.wts: damaged: only 0 of its 264 bytes could be read (the archive's data is damaged)\n"},
         {"bzip2_endless_loop.w3x",
          ": war3map.w3u: damaged: only 0 of its 454 bytes could be read (the archive's data is damaged)\n"},
-        {"mpk_header_assert.w3x", ": cannot open as a map archive: the archive's data is damaged\n" + kUsage},
+        {"mpk_header_assert.w3x", ": cannot open as a map archive: the archive's data is damaged\n"},
         {"sector_offsets_overflow.w3x",
          ": war3map.w3u: damaged: its sector offset table gives a length the table cannot have\n"},
     };
@@ -821,6 +859,181 @@ TEST_F(EndToEnd, ReadsAMapItMayNotWrite) {
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(readFile(report()), kSampleReport);
     EXPECT_EQ(readFile(map), before);
+}
+
+struct FolderCase {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string report;      // the earlier report when the run fails before it
+    int exitStatus = 0;
+    std::string error = {};  // what follows "unitnames: <folder>: ", or nothing
+};
+
+// Maps kept as folders, as map projects keep them under version control:
+// the members are the files directly in the folder, found whatever the case
+// of their names, and read as they lie; nothing else is opened, and nothing
+// in the folder changes.
+TEST_F(EndToEnd, ReportsMapsKeptAsFolders) {
+    const std::string unitData = sampleUnitData();
+    const std::string cut = unitData.substr(0, unitData.find("(Builder)") + 4);
+    const std::string notUnitData = "not unit data, and never read";
+    const std::vector<FolderCase> cases = {
+        {"all three members among the map's other files",
+         {{"war3map.w3u", currentUnitData()},
+          {"war3mapSkin.w3u", currentSkinUnitData()},
+          {"war3map.wts", kSampleStrings},
+          {"war3map.j", "function main takes nothing returns nothing\nendfunction\n"},
+          {"war3map.w3e", "W3E!"},
+          {"war3mapImported/", ""},
+          {"war3mapImported/war3map.w3u", notUnitData},
+          {"_hd.w3mod/", ""},
+          {"_hd.w3mod/war3mapSkin.w3u", notUnitData}},
+         kSampleReport},
+        {"unit data and trigger strings, as older maps", {{"war3map.w3u", unitData}, {"war3map.wts", kSampleStrings}},
+         kSampleReport},
+        {"the skin member only", {{"war3mapSkin.w3u", currentSkinUnitData()}, {"war3map.wts", kSampleStrings}},
+         kSampleReport},
+        {"no trigger strings: references give empty texts",
+         {{"war3map.w3u", unitData}},
+         "\"hfoo\": unam=Footman Captain\r\n\"hfoo\": upro=\r\n\"hpea\": unam=\r\n\"hpea\": unsf=(Builder)\r\n"
+         "\"h000hkni\": unam=Рыцарь\r\n\"h000hkni\": upro=\r\n\"h000hkni\": unsf=\r\n"},
+        {"names in other cases, as copied from a case-blind file system",
+         {{"WAR3MAP.W3U", unitData}, {"War3Map.wts", kSampleStrings}}, kSampleReport},
+        {"no unit data", {{"war3map.wts", kSampleStrings}, {"war3map.j", ""}}, kOldReport, 1,
+         "war3map.w3u: not found in the map folder"},
+        {"a member that is a folder", {{"war3map.w3u", unitData}, {"war3map.wts/", ""}}, kOldReport, 1,
+         "war3map.wts: cannot open: it is a directory, not a file"},
+        {"unit data that ends early", {{"war3map.w3u", cut}, {"war3map.wts", kSampleStrings}},
+         "\"hfoo\": unam=Footman Captain\r\n\"hfoo\": upro=Sir Aldric\r\r\n\"hpea\": unam=Villager\r\r\n", 1,
+         // The read that passes the end is of the closing value, four bytes
+         // before.
+         "war3map.w3u: unit data ends at byte " + std::to_string(cut.size()) + " before its counts are used up (a read at "
+         "byte " + std::to_string(cut.size() - 4) + " passes its end); the report holds the lines before that point"},
+    };
+    for (const FolderCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(maps_ / "map.w3x");
+        const fs::path folder = writeFolder(c.files);
+        const ToolResult result = runOnMap(folder);  // checks that nothing in the folder changes
+        EXPECT_EQ(result.exitStatus, c.exitStatus);
+        EXPECT_EQ(result.err, c.error.empty() ? "" : "unitnames: " + folder.string() + ": " + c.error + "\n");
+        EXPECT_EQ(readFile(report()), c.report);
+    }
+}
+
+// A folder map named in any way a user may name it.
+TEST_F(EndToEnd, OpensAFolderByAnyPath) {
+    const std::vector<std::pair<std::string, std::string>> members = {{"war3map.w3u", sampleUnitData()},
+                                                                      {"war3map.wts", kSampleStrings}};
+    const fs::path folder = writeFolder(members);
+    const fs::path named = writeFolder(members, "Карты 地図/Ущелье — 峡谷 (ñandú)");
+    fs::create_directory_symlink(folder, maps_ / "linked.w3x");
+    for (const std::string& path :
+         {folder.string() + "/", named.string(), "../maps/map.w3x"s, (maps_ / "linked.w3x").string()}) {
+        SCOPED_TRACE(path);
+        writeFile(report(), kOldReport);
+        const ToolResult result = run({path});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(readFile(report()), kSampleReport);
+    }
+
+    // From inside the folder, the report lands there: it is the working
+    // directory.
+    ToolResult result = runTool({"."}, folder);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(folder / "out.txt"), kSampleReport);
+    fs::remove(folder / "out.txt");
+
+    result = run({"-o", "-", folder.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.rawOut, kSampleReport);
+
+    // A report in the place of a member would change the map.
+    const std::string before = readFile(folder / "war3map.wts");
+    result = run({"-o", (folder / "war3map.wts").string(), folder.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + (folder / "war3map.wts").string() + ": cannot replace: it is the map being read\n");
+    EXPECT_EQ(readFile(folder / "war3map.wts"), before);
+}
+
+// Members are refused for what they are, before anything is read from them.
+TEST_F(EndToEnd, RefusesFolderMembersThatAreNotFilesOrTooLarge) {
+    const fs::path folder = writeFolder({{"war3map.w3u", sampleUnitData()}});
+
+    // A member of 257 MiB, a sparse file: refused by its size alone.
+    fs::resize_file(writeFolder({{"war3map.wts", ""}}) / "war3map.wts", (std::uint64_t{257} << 20));
+    writeFile(report(), kOldReport);
+    ToolResult result = run({folder.string()}, smallArchiveLimits());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + folder.string() +
+                              ": war3map.wts: too large: its 269484032 bytes pass the limit of 256 MiB for a member\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
+    expectSmallArchivePeakMemory(result);
+    fs::remove(folder / "war3map.wts");
+
+    if (unitnames::testing::underRunner()) return;  // named pipes are not files of Windows folders
+    // A named pipe with nobody writing to it: opened, it would wait forever.
+    ASSERT_EQ(mkfifo((folder / "war3map.wts").c_str(), 0644), 0);
+    result = runTool({folder.string()}, work_, {"timeout", "20"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + folder.string() + ": war3map.wts: cannot open: it is a named pipe, not a file\n");
+    fs::remove(folder / "war3map.wts");
+
+    // A link is followed to what it leads to.
+    fs::create_symlink("/dev/zero", folder / "war3map.wts");
+    result = run({folder.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + folder.string() + ": war3map.wts: cannot open: it is a device, not a file\n");
+    fs::remove(folder / "war3map.wts");
+    writeFile(maps_ / "strings.wts", kSampleStrings);
+    fs::create_symlink(maps_ / "strings.wts", folder / "war3map.wts");
+    result = run({folder.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(report()), kSampleReport);
+}
+
+// A folder that is only readable, by a user who owns nothing of it; a member
+// that user may not read fails in the system's words.
+TEST_F(EndToEnd, ReadsAFolderItMayNotWrite) {
+    const fs::path folder = writeFolder({{"war3map.w3u", sampleUnitData()}, {"war3map.wts", kSampleStrings}});
+    const fs::perms readable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    const fs::perms listable = readable | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+    for (const char* member : {"war3map.w3u", "war3map.wts"}) fs::permissions(folder / member, readable);
+    fs::permissions(folder, listable);
+
+    // Root may read and write anything: run as an unprivileged user instead,
+    // with a copy of the executable where that user can reach it. (Wine's
+    // prefix belongs to root, so the Windows build keeps root's rights.)
+    std::vector<std::string> asUser;
+    std::string executable = unitnames::testing::toolExecutable();
+    if (geteuid() == 0 && !unitnames::testing::underRunner()) {
+        asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        fs::permissions(root_, fs::perms::all, fs::perm_options::add);
+        fs::permissions(maps_, listable);
+        fs::permissions(work_, fs::perms::all);
+        fs::copy_file(executable, root_ / "unitnames");
+        executable = (root_ / "unitnames").string();
+        fs::permissions(root_, listable | fs::perms::owner_write);
+    }
+    const auto before = snapshot(folder);
+    ToolResult result = runTool({folder.string()}, work_, asUser, executable);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(readFile(report()), kSampleReport);
+    EXPECT_EQ(snapshot(folder), before);
+
+    if (unitnames::testing::underRunner() || (geteuid() == 0 && asUser.empty())) return;
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    writeFile(folder / "war3mapSkin.w3u", sampleUnitData());
+    fs::permissions(folder / "war3mapSkin.w3u", fs::perms::none);
+    fs::permissions(folder, listable);
+    writeFile(report(), kOldReport);
+    fs::permissions(report(), fs::perms::all);  // the user's to replace
+    result = runTool({folder.string()}, work_, asUser, executable);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + folder.string() + ": war3mapSkin.w3u: cannot open: Permission denied\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
 }
 
 }  // namespace

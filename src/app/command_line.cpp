@@ -6,7 +6,7 @@
 namespace unitnames {
 
 const char* const kUsage =
-    "usage: unitnames [-o FILE] [--] MAP_ARCHIVE\n"
+    "usage: unitnames [-o FILE] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 
 const char* const kHelp =
@@ -14,6 +14,10 @@ const char* const kHelp =
     "name (upro) and name suffix (unsf) that the map's unit data (war3map.w3u,\n"
     "war3mapSkin.w3u) sets as text, with TRIGSTR_ references resolved through its\n"
     "trigger strings (war3map.wts). One line per name, each ending in CR LF.\n"
+    "\n"
+    "MAP is a map archive (.w3x, .w3m) or a folder that holds the map's members\n"
+    "as files side by side (war3map.w3u, war3map.wts, war3mapSkin.w3u), as map\n"
+    "projects keep them; their names are matched without regard to letter case.\n"
     "\n"
     "  -o, --output FILE  write the report to FILE instead of out.txt in the\n"
     "                     working directory; - writes it to standard output\n"
@@ -51,7 +55,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         if (text == "--") {
             if (at + 1 == arguments.size()) break;
             line.action = CommandLine::Action::kReport;
-            line.archivePath = arguments[at + 1];
+            line.mapPath = arguments[at + 1];
             return line;
         }
         if (text == "-h" || text == "--help") {
@@ -73,13 +77,13 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         } else {
             // The map; whatever follows it is not read.
             line.action = CommandLine::Action::kReport;
-            line.archivePath = arguments[at];
+            line.mapPath = arguments[at];
             return line;
         }
         if (line.reportPath.empty()) throw UsageError(text, "needs a file name");
     }
     // Options, but no map to apply them to.
-    if (!arguments.empty()) throw UsageError("MAP_ARCHIVE", "missing");
+    if (!arguments.empty()) throw UsageError("MAP", "missing");
     return line;
 }
 

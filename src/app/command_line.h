@@ -12,7 +12,7 @@ namespace unitnames {
 struct CommandLine {
     enum class Action { kNothing, kReport, kHelp, kVersion };
     Action action = Action::kNothing;
-    std::filesystem::path archivePath;
+    std::filesystem::path mapPath;  // an archive or a folder
     // Where the report goes; "-" stands for standard output.
     std::filesystem::path reportPath = "out.txt";
 };

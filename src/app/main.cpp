@@ -1,6 +1,7 @@
-// unitnames [-o FILE] [--] MAP_ARCHIVE: lists the unit names, proper names
+// unitnames [-o FILE] [--] MAP: lists the unit names, proper names
 // and suffixes that a map's unit data sets, with trigger-string references
-// resolved, in "out.txt" in the current working directory (or FILE).
+// resolved, in "out.txt" in the current working directory (or FILE). The
+// map is an archive or a folder of its members.
 #include <StormLib.h>
 
 #include <algorithm>
@@ -19,11 +20,10 @@ namespace {
 // Every failure is reported here, once.
 int runAndReport(const unitnames::CommandLine& line) {
     try {
-        unitnames::runUnitNames(line.archivePath, line.reportPath);
+        unitnames::runUnitNames(line.mapPath, line.reportPath);
         return 0;
     } catch (const unitnames::RunError& error) {
         for (const std::string& message : error.messages()) std::cerr << "unitnames: " << message << '\n';
-        if (error.showUsage()) std::cerr << unitnames::kUsage;
     } catch (const std::bad_alloc&) {
         std::cerr << "unitnames: memory: not enough to complete the run\n";
     } catch (const std::exception& error) {

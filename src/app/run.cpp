@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/report_file.h"
-#include "archive/map_archive.h"
 #include "common/run_error.h"
+#include "map/map_source.h"
 #include "strings/trigger_string_table.h"
 #include "units/data_cursor.h"
 #include "units/unit_name_report.h"
@@ -27,7 +27,7 @@ constexpr const char* kSkinUnitDataMember = "war3mapSkin.w3u";
 
 // One unit-data member: its load, and the cursor its walk reads through.
 struct UnitDataMember {
-    MapArchive::MemberLoad load;
+    MemberLoad load;
     DataCursor data;
 };
 
@@ -39,22 +39,22 @@ std::string endedEarlyMessage(const UnitDataMember& member) {
 
 // The unit-data members the map holds, opened, in the order their lines are
 // reported. A map needs at least one.
-std::vector<UnitDataMember> unitDataMembers(const MapArchive& archive,
-                                            std::optional<MapArchive::MemberLoad> unitData,
-                                            std::optional<MapArchive::MemberLoad> skinUnitData) {
+std::vector<UnitDataMember> unitDataMembers(const MapSource& map,
+                                            std::optional<MemberLoad> unitData,
+                                            std::optional<MemberLoad> skinUnitData) {
     std::vector<UnitDataMember> members;
-    for (std::optional<MapArchive::MemberLoad>* load : {&unitData, &skinUnitData}) {
+    for (std::optional<MemberLoad>* load : {&unitData, &skinUnitData}) {
         if (!*load) continue;
         DataCursor cursor((*load)->bytes());
         members.push_back({std::move(**load), std::move(cursor)});
     }
-    if (members.empty()) throw RunError(archive.describeMember(kUnitDataMember), "not found in the archive");
+    if (members.empty()) throw RunError(map.describeMember(kUnitDataMember), std::string("not found in the ") + map.kind());
     return members;
 }
 
 // Writes the report on a thread of its own, so that the parse of the trigger
-// strings and the walk of the unit data go on while the archive library is
-// still inflating them. Both wait for bytes that have not arrived yet.
+// strings and the walk of the unit data go on while they are still being
+// read (and, from an archive, inflated). Both wait for bytes that have not arrived yet.
 class ReportWriter {
 public:
     ReportWriter(std::shared_ptr<const ArrivingBuffer> triggerStrings, std::vector<UnitDataMember>& unitData,
@@ -84,19 +84,19 @@ private:
 
 }  // namespace
 
-void runUnitNames(const std::filesystem::path& archivePath, const std::filesystem::path& reportPath) {
-    // The tool never writes to the map, not even by replacing it with its report.
-    if (std::error_code notTheSame; std::filesystem::equivalent(archivePath, reportPath, notTheSame)) {
-        throw RunError(displayPath(reportPath), "cannot replace: it is the map being read");
-    }
-    MapArchive archive(archivePath);
+void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::path& reportPath) {
+    const std::unique_ptr<MapSource> map = openMap(mapPath);
     // The members are opened in this order, then read, the trigger strings
     // first, while the report is written.
-    std::optional<MapArchive::MemberLoad> mainUnitData = archive.openMemberFile(kUnitDataMember);
-    std::optional<MapArchive::MemberLoad> triggerStrings = archive.openMemberFile(kTriggerStringMember);
-    std::optional<MapArchive::MemberLoad> skinUnitData = archive.openMemberFile(kSkinUnitDataMember);
-    std::vector<UnitDataMember> unitData =
-        unitDataMembers(archive, std::move(mainUnitData), std::move(skinUnitData));
+    std::optional<MemberLoad> mainUnitData = map->openMember(kUnitDataMember);
+    std::optional<MemberLoad> triggerStrings = map->openMember(kTriggerStringMember);
+    std::optional<MemberLoad> skinUnitData = map->openMember(kSkinUnitDataMember);
+    // The tool never writes to the map, not even by replacing it, or a
+    // member of it, with its report.
+    if (map->isPartOfTheMap(reportPath)) {
+        throw RunError(displayPath(reportPath), "cannot replace: it is the map being read");
+    }
+    std::vector<UnitDataMember> unitData = unitDataMembers(*map, std::move(mainUnitData), std::move(skinUnitData));
     // A map without trigger strings (protected maps drop them) still names
     // its units in plain text; its references resolve to empty texts.
     std::shared_ptr<ArrivingBuffer> triggerStringBytes =
@@ -121,7 +121,7 @@ void runUnitNames(const std::filesystem::path& archivePath, const std::filesyste
         }
         writer.finish();
     }
-    archive.close();  // nothing more is read from the map
+    map->close();  // nothing more is read from the map
 
     // Unit data that ends early still gives a report: every line before the
     // damage.

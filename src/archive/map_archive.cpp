@@ -47,24 +47,13 @@ std::string describeLibraryError(DWORD code) {
     return "system error " + std::to_string(code);
 }
 
-// Members are read in steps of this size, so that their readers can start on
-// the first bytes while the archive library inflates the rest.
-constexpr DWORD kLoadStep = 1 << 20;
-
 }  // namespace
 
 void MapArchive::Closer::operator()(void* handle) const {
     SFileCloseArchive(handle);
 }
 
-MapArchive::MapArchive(std::filesystem::path path) : path_(std::move(path)) {
-    // A directory opens as a file on some systems and not on others; say
-    // the same thing everywhere.
-    std::error_code ignored;
-    if (std::filesystem::is_directory(path_, ignored)) {
-        throw RunError(displayPath(path_), "cannot open as a map archive: Is a directory", true);
-    }
-
+MapArchive::MapArchive(std::filesystem::path archivePath) : MapSource(std::move(archivePath)) {
     // Read-only: the tool never writes to a map, and maps are often read-only
     // copies. Write sharing lets an editor keep the map open meanwhile.
     // Members are found by name, so the archive's own listfile and attributes
@@ -73,14 +62,14 @@ MapArchive::MapArchive(std::filesystem::path path) : path_(std::move(path)) {
     // whatever later format their header claims; this also keeps the library
     // away from other archive families it would otherwise try (and of which
     // a damaged header can make it abort).
-    checkArchiveHeaderBeforeOpening(path_);
+    checkArchiveHeaderBeforeOpening(path());
 
     constexpr DWORD kOpenFlags = STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE | MPQ_OPEN_NO_LISTFILE |
                                  MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1;
     HANDLE handle = nullptr;
-    if (!SFileOpenArchive(path_.c_str(), 0, kOpenFlags, &handle)) {
+    if (!SFileOpenArchive(path().c_str(), 0, kOpenFlags, &handle)) {
         const DWORD code = GetLastError();
-        throw RunError(displayPath(path_), "cannot open as a map archive: " + describeLibraryError(code), true);
+        throw RunError(displayPath(path()), "cannot open as a map archive: " + describeLibraryError(code));
     }
     handle_.reset(handle);
 
@@ -88,79 +77,67 @@ MapArchive::MapArchive(std::filesystem::path path) : path_(std::move(path)) {
     // damaged header can make it zero (its shift count overflows).
     DWORD sectorSize = 0;
     if (SFileGetFileInfo(handle, SFileMpqSectorSize, &sectorSize, sizeof sectorSize, nullptr) && sectorSize == 0) {
-        throw RunError(displayPath(path_), "damaged: the archive header gives a sector size of zero");
+        throw RunError(displayPath(path()), "damaged: the archive header gives a sector size of zero");
     }
 }
 
-std::string MapArchive::describeMember(const char* memberName) const {
-    return displayPath(path_) + ": " + memberName;
+bool MapArchive::isPartOfTheMap(const std::filesystem::path& other) const {
+    std::error_code notTheSame;
+    return std::filesystem::equivalent(path(), other, notTheSame);
 }
 
-void MapArchive::MemberLoad::Closer::operator()(void* handle) const {
-    SFileCloseFile(handle);
-}
+namespace {
 
-std::optional<MapArchive::MemberLoad> MapArchive::openMemberFile(const char* memberName) {
-    MemberLoad member;
-    member.what_ = describeMember(memberName);
-    const std::string& what = member.what_;
+// A member as the archive library reads it.
+class ArchiveMemberFile : public MemberFile {
+public:
+    ArchiveMemberFile(HANDLE archive, HANDLE file, std::filesystem::path archivePath, std::string what)
+        : archive_(archive), file_(file), archivePath_(std::move(archivePath)), what_(std::move(what)) {}
+    ~ArchiveMemberFile() override { SFileCloseFile(file_); }
+    ArchiveMemberFile(const ArchiveMemberFile&) = delete;
+    ArchiveMemberFile& operator=(const ArchiveMemberFile&) = delete;
 
+    // Known to be valid: it was asked for when the member was opened.
+    std::uint64_t size() const override { return SFileGetFileSize(file_, nullptr); }
+
+    void checkBeforeReading() override { checkMemberBeforeReading(archive_, file_, archivePath_, what_); }
+
+    std::size_t read(char* into, std::size_t count) override {
+        DWORD got = 0;
+        // A short read is the only sign of damage; the call's result adds
+        // nothing.
+        SFileReadFile(file_, into, static_cast<DWORD>(count), &got, nullptr);
+        if (got != count) error_ = GetLastError();
+        return got;
+    }
+
+    std::string whyShort(std::uint64_t loaded, std::uint64_t size) const override {
+        return "damaged: only " + std::to_string(loaded) + " of its " + std::to_string(size) +
+               " bytes could be read (" + describeLibraryError(error_) + ")";
+    }
+
+private:
+    HANDLE archive_;
+    HANDLE file_;
+    std::filesystem::path archivePath_;
+    std::string what_;
+    DWORD error_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<MemberFile> MapArchive::openMemberFile(const char* memberName, const std::string& what) {
     HANDLE handle = nullptr;
     if (!SFileOpenFileEx(handle_.get(), memberName, SFILE_OPEN_FROM_MPQ, &handle)) {
         const DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND) return std::nullopt;
+        if (code == ERROR_FILE_NOT_FOUND) return nullptr;
         throw RunError(what, "cannot open: " + describeLibraryError(code));
     }
-    member.file_.reset(handle);
-
-    const DWORD size = SFileGetFileSize(handle, nullptr);
-    if (size == SFILE_INVALID_SIZE) {
+    auto file = std::make_unique<ArchiveMemberFile>(handle_.get(), handle, path(), what);
+    if (SFileGetFileSize(handle, nullptr) == SFILE_INVALID_SIZE) {
         throw RunError(what, "cannot get its size: " + describeLibraryError(GetLastError()));
     }
-    // Refused before anything is allocated: a few bytes of compressed data
-    // can declare, and inflate to, gigabytes.
-    if (size > kMemberSizeLimit) {
-        throw RunError(what, "too large: its " + std::to_string(size) + " bytes pass the limit of " +
-                                 std::to_string(kMemberSizeLimit >> 20) + " MiB for a member");
-    }
-    if (openedBytes_ + size > kMemberSizeLimit) {
-        throw RunError(what, "too large: its " + std::to_string(size) + " bytes and the " +
-                                 std::to_string(openedBytes_) + " of the members read before it pass the limit of " +
-                                 std::to_string(kMemberSizeLimit >> 20) + " MiB for a map's members together");
-    }
-    checkMemberBeforeReading(handle_.get(), handle, path_, what);
-
-    try {
-        member.bytes_ =
-            std::make_shared<ArrivingBuffer>(ByteBuffer::uninitialised(size), ArrivingBuffer::Arrival::kToCome);
-    } catch (const std::bad_alloc&) {
-        throw RunError(what, "not enough memory for its " + std::to_string(size) + " bytes");
-    }
-    openedBytes_ += size;
-    return member;
-}
-
-void MapArchive::MemberLoad::load() {
-    ArrivingBuffer& bytes = *bytes_;
-    const auto size = static_cast<DWORD>(bytes.view().size());
-    DWORD loaded = 0;
-    while (loaded < size) {
-        const DWORD step = std::min(kLoadStep, size - loaded);
-        DWORD count = 0;
-        // A short read is the only sign of damage; its result adds nothing.
-        SFileReadFile(file_.get(), bytes.data() + loaded, step, &count, nullptr);
-        loaded += std::min(count, step);
-        bytes.arrive(loaded);
-        if (count != step) {
-            const DWORD code = GetLastError();
-            bytes.close();
-            file_.reset();
-            throw RunError(what_, "damaged: only " + std::to_string(loaded) + " of its " + std::to_string(size) +
-                                      " bytes could be read (" + describeLibraryError(code) + ")");
-        }
-    }
-    bytes.close();
-    file_.reset();
+    return file;
 }
 
 }  // namespace unitnames

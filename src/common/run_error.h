@@ -14,21 +14,17 @@ namespace unitnames {
 
 class RunError : public std::runtime_error {
 public:
-    RunError(const std::string& what, const std::string& why, bool showUsage = false)
-        : RunError(std::vector<std::string>{what + ": " + why}, showUsage) {}
+    RunError(const std::string& what, const std::string& why)
+        : RunError(std::vector<std::string>{what + ": " + why}) {}
 
     // Each message is "<what>: <why>"; there is at least one.
-    explicit RunError(std::vector<std::string> messages, bool showUsage = false)
-        : std::runtime_error(messages.at(0)), messages_(std::move(messages)), showUsage_(showUsage) {}
+    explicit RunError(std::vector<std::string> messages)
+        : std::runtime_error(messages.at(0)), messages_(std::move(messages)) {}
 
     const std::vector<std::string>& messages() const { return messages_; }
 
-    // The failure may come from how the tool was called, so the usage helps.
-    bool showUsage() const { return showUsage_; }
-
 private:
     std::vector<std::string> messages_;
-    bool showUsage_;
 };
 
 // A path as messages show it: its bytes as given on Linux, UTF-8 on Windows.

@@ -1,0 +1,85 @@
+#include "map/map_source.h"
+
+#include <algorithm>
+#include <new>
+#include <system_error>
+
+#include "archive/map_archive.h"
+#include "common/run_error.h"
+#include "map/map_folder.h"
+
+namespace unitnames {
+
+namespace {
+
+// Members are read in steps of this size, so that their readers can start on
+// the first bytes while the rest is still being read (and, from an archive,
+// inflated).
+constexpr std::size_t kLoadStep = std::size_t{1} << 20;
+
+}  // namespace
+
+MemberLoad::MemberLoad(std::string what, std::unique_ptr<MemberFile> file, std::shared_ptr<ArrivingBuffer> bytes)
+    : what_(std::move(what)), file_(std::move(file)), bytes_(std::move(bytes)) {}
+
+void MemberLoad::load() {
+    ArrivingBuffer& bytes = *bytes_;
+    const std::size_t size = bytes.view().size();
+    std::size_t loaded = 0;
+    while (loaded < size) {
+        const std::size_t step = std::min(kLoadStep, size - loaded);
+        const std::size_t count = std::min(file_->read(bytes.data() + loaded, step), step);
+        loaded += count;
+        bytes.arrive(loaded);
+        if (count != step) {
+            const std::string why = file_->whyShort(loaded, size);
+            bytes.close();
+            file_.reset();
+            throw RunError(what_, why);
+        }
+    }
+    bytes.close();
+    file_.reset();
+}
+
+std::string MapSource::describeMember(const char* memberName) const {
+    return displayPath(path_) + ": " + memberName;
+}
+
+std::optional<MemberLoad> MapSource::openMember(const char* memberName) {
+    std::string what = describeMember(memberName);
+    std::unique_ptr<MemberFile> file = openMemberFile(memberName, what);
+    if (!file) return std::nullopt;
+
+    // Refused before anything is allocated: a few bytes of compressed data
+    // can declare, and inflate to, gigabytes.
+    const std::uint64_t size = file->size();
+    if (size > kMemberSizeLimit) {
+        throw RunError(what, "too large: its " + std::to_string(size) + " bytes pass the limit of " +
+                                 std::to_string(kMemberSizeLimit >> 20) + " MiB for a member");
+    }
+    if (openedBytes_ + size > kMemberSizeLimit) {
+        throw RunError(what, "too large: its " + std::to_string(size) + " bytes and the " +
+                                 std::to_string(openedBytes_) + " of the members read before it pass the limit of " +
+                                 std::to_string(kMemberSizeLimit >> 20) + " MiB for a map's members together");
+    }
+    file->checkBeforeReading();
+
+    std::shared_ptr<ArrivingBuffer> bytes;
+    try {
+        bytes = std::make_shared<ArrivingBuffer>(ByteBuffer::uninitialised(static_cast<std::size_t>(size)),
+                                                 ArrivingBuffer::Arrival::kToCome);
+    } catch (const std::bad_alloc&) {
+        throw RunError(what, "not enough memory for its " + std::to_string(size) + " bytes");
+    }
+    openedBytes_ += size;
+    return MemberLoad(std::move(what), std::move(file), std::move(bytes));
+}
+
+std::unique_ptr<MapSource> openMap(const std::filesystem::path& path) {
+    std::error_code notADirectory;
+    if (std::filesystem::is_directory(path, notADirectory)) return std::make_unique<MapFolder>(path);
+    return std::make_unique<MapArchive>(path);
+}
+
+}  // namespace unitnames

@@ -1,0 +1,105 @@
+// A map as the run reads it: its members, found by name, each read in steps
+// into a buffer that its readers may take from while it fills. A map comes
+// as an archive (MPQ) or as a folder of member files, as map projects keep
+// maps under version control; what reads the members does not know which.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "common/arriving_buffer.h"
+
+namespace unitnames {
+
+// One member of a map, opened: the source's own access to its bytes.
+class MemberFile {
+public:
+    virtual ~MemberFile() = default;
+    // The size the member declares, before anything is read.
+    virtual std::uint64_t size() const = 0;
+    // Throws RunError for a member the source cannot read safely; called
+    // once the size has passed the limits.
+    virtual void checkBeforeReading() {}
+    // Reads up to `count` bytes into `into`, where the previous read ended.
+    // Fewer than `count` means the member could not be read on (it is
+    // damaged, or the file ended early): `whyShort` then says why.
+    virtual std::size_t read(char* into, std::size_t count) = 0;
+    // Why a member of `size` bytes could not be read past `loaded`.
+    virtual std::string whyShort(std::uint64_t loaded, std::uint64_t size) const = 0;
+};
+
+// A member opened for loading: its size checked and its buffer allocated.
+// Its bytes arrive in the buffer when it is loaded: the member text, exactly
+// the bytes it holds, nothing converted.
+class MemberLoad {
+public:
+    MemberLoad(std::string what, std::unique_ptr<MemberFile> file, std::shared_ptr<ArrivingBuffer> bytes);
+
+    const std::shared_ptr<ArrivingBuffer>& bytes() const { return bytes_; }
+    // How messages name the member: "<map path>: <member>".
+    const std::string& what() const { return what_; }
+    // Reads the whole member into the buffer in steps, each step's bytes
+    // readable as soon as it is read, and closes the buffer and the member.
+    // Throws RunError when the member cannot be read in full; the buffer
+    // then ends where the readable bytes do.
+    void load();
+
+private:
+    std::string what_;
+    std::unique_ptr<MemberFile> file_;
+    std::shared_ptr<ArrivingBuffer> bytes_;
+};
+
+class MapSource {
+public:
+    // The most the tool reads of one member, and of all members together.
+    // Real maps stay far below it.
+    static constexpr std::uint64_t kMemberSizeLimit = std::uint64_t{256} << 20;
+
+    virtual ~MapSource() = default;
+    MapSource(const MapSource&) = delete;
+    MapSource& operator=(const MapSource&) = delete;
+
+    // How messages name one of its members: "<map path>: <member>".
+    std::string describeMember(const char* memberName) const;
+
+    // Opens one member; nothing when the map has no such member (a map may
+    // lack some). Throws RunError when the member cannot be opened, is too
+    // large, or its buffer cannot be had.
+    std::optional<MemberLoad> openMember(const char* memberName);
+
+    // Whether writing to `path` would change the map: it is the archive, or
+    // one of the members opened from the folder.
+    virtual bool isPartOfTheMap(const std::filesystem::path& path) const = 0;
+
+    // What the map is, for messages: "archive" or "map folder".
+    virtual const char* kind() const = 0;
+
+    // Releases what the map holds open; nothing can be opened afterwards,
+    // and every member opened must have been loaded.
+    virtual void close() {}
+
+protected:
+    explicit MapSource(std::filesystem::path path) : path_(std::move(path)) {}
+    const std::filesystem::path& path() const { return path_; }
+
+    // The member's own access, or null when the map has no such member.
+    // Throws RunError, naming `what`, when it exists but cannot be opened.
+    virtual std::unique_ptr<MemberFile> openMemberFile(const char* memberName, const std::string& what) = 0;
+
+private:
+    std::filesystem::path path_;
+    std::uint64_t openedBytes_ = 0;  // of the members opened so far
+};
+
+// Opens the map at `path`: a folder of members when the path names a
+// directory (or a link to one), an archive otherwise. Throws RunError when
+// it cannot be opened.
+std::unique_ptr<MapSource> openMap(const std::filesystem::path& path);
+
+}  // namespace unitnames

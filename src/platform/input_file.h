@@ -1,0 +1,50 @@
+// A file opened for reading only, by the platform's own calls: unlike the
+// standard streams, they can tell what a path is before reading from it, so
+// that a named pipe or a device is refused instead of read (a pipe with no
+// writer would wait forever). Nothing is locked: others may read, write,
+// rename or delete the file meanwhile.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+
+namespace unitnames::platform {
+
+class InputFile {
+public:
+    InputFile() = default;
+    ~InputFile() { close(); }
+    InputFile(InputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)), size_(other.size_) {}
+    InputFile& operator=(InputFile&& other) noexcept {
+        if (this != &other) {
+            close();
+            handle_ = std::exchange(other.handle_, -1);
+            size_ = other.size_;
+        }
+        return *this;
+    }
+
+    // Opens `path` (following links) if it is a regular file. Otherwise
+    // returns false with `why` saying, in the system's words, why it could
+    // not be opened, or what the path is instead ("it is a directory, not a
+    // file"). Never waits.
+    bool open(const std::filesystem::path& path, std::string& why);
+
+    // The file's size when it was opened.
+    std::uint64_t size() const { return size_; }
+
+    // Reads up to `count` bytes: the count read, 0 at the end of the file,
+    // or -1 with `why` in the system's words.
+    long read(char* into, std::size_t count, std::string& why);
+
+    void close();
+
+private:
+    std::intptr_t handle_ = -1;
+    std::uint64_t size_ = 0;
+};
+
+}  // namespace unitnames::platform

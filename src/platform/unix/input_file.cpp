@@ -1,0 +1,68 @@
+#include "platform/input_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+
+namespace unitnames::platform {
+
+namespace {
+
+// What a path that is not a regular file is instead.
+std::string describeType(mode_t mode) {
+    if (S_ISDIR(mode)) return "it is a directory, not a file";
+    if (S_ISFIFO(mode)) return "it is a named pipe, not a file";
+    if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device, not a file";
+    if (S_ISSOCK(mode)) return "it is a socket, not a file";
+    return "it is not a file";
+}
+
+}  // namespace
+
+bool InputFile::open(const std::filesystem::path& path, std::string& why) {
+    close();
+    // Looked at before it is opened: opening a device can act on it.
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        why = describeType(status.st_mode);
+        return false;
+    }
+    // Without waiting, should it have become a pipe meanwhile; and looked at
+    // again through the descriptor, which is what will be read.
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        why = S_ISREG(status.st_mode) ? std::strerror(errno) : describeType(status.st_mode);
+        ::close(descriptor);
+        return false;
+    }
+    handle_ = descriptor;
+    size_ = static_cast<std::uint64_t>(status.st_size);
+    return true;
+}
+
+long InputFile::read(char* into, std::size_t count, std::string& why) {
+    ssize_t got;
+    do {
+        got = ::read(static_cast<int>(handle_), into, count);
+    } while (got < 0 && errno == EINTR);
+    if (got < 0) why = std::strerror(errno);
+    return static_cast<long>(got);
+}
+
+void InputFile::close() {
+    if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+}
+
+}  // namespace unitnames::platform
