@@ -467,6 +467,37 @@ TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
     expectSmallArchivePeakMemory(result);
 }
 
+// Trigger strings that inflate from a few kilobytes to 255 MiB of blocks
+// (made by tools/make_hostile_archives): the run keeps one index entry per
+// number, the last text stored under it, and stays within the limits.
+TEST_F(EndToEnd, ManyBlocksCostOneEntryPerNumber) {
+    struct Case {
+        fs::path map;
+        std::string report;
+    };
+    const fs::path hostile = fs::path(UNITNAMES_FIXTURES) / "hostile";
+    const std::vector<Case> cases = {
+        // 45 million blocks of one line, all under 0, the last "Last".
+        {hostile / "strings_255mib_one_number.w3x",
+         "\"hfoo\": unam=Last\r\n\"hfoo\": upro=\r\n\"hpea\": unam=\r\n\"hpea\": unsf=\r\n"},
+        // 19 million blocks under 1 and 2 in turn, the last under 1 "Last".
+        {hostile / "strings_255mib_two_numbers.w3x",
+         "\"hfoo\": unam=\r\n\"hfoo\": upro=Last\r\n\"hpea\": unam=B\r\n\"hpea\": unsf=\r\n"},
+        // 14 million blocks under numbers counting up, each its own; made
+        // when the tests are built.
+        {fs::path(UNITNAMES_GENERATED_FIXTURES) / "strings_255mib_counting_up.w3x",
+         "\"hfoo\": unam=0\r\n\"hfoo\": upro=1\r\n\"hpea\": unam=0\r\n\"hpea\": unsf=\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.map.filename().string());
+        const ToolResult result = runOnMap(c.map, {}, smallArchiveLimits());
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(readFile(report()), c.report);
+        expectSmallArchivePeakMemory(result);
+    }
+}
+
 // Protected maps declare larger tables than they hold, and the archive
 // library reads them: within the bound, such a map is still reported.
 TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
@@ -501,6 +532,29 @@ TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
         EXPECT_EQ(readFile(report()), c.error.empty() ? "\"hfoo\": unam=A\r\n" : kOldReport);
         expectSmallArchivePeakMemory(result);
     }
+}
+
+// The tables a protected map over-declares and a member that declares much
+// would take a run past its memory together: refused before the member is
+// read, by what they declare.
+TEST_F(EndToEnd, RefusesAMapThatWouldPassItsMemory) {
+    const std::string unitData = mw::encodeUnitData({2, {{"hfoo", {text("unam", "TRIGSTR_1")}}}, {}});
+    const fs::path map = writeMap(
+        {{"war3map.w3u", unitData}, {"war3map.wts", "STRING 1\n{\nA\n}\n", mw::Packing::kSingleUnitBzip2}});
+    mw::declareMemberSize(map, "war3map.wts", 100 << 20);
+    mw::declareTableSizes(map, 1 << 24, 1 << 22);
+    const ToolResult result = runOnMap(map, {}, smallArchiveLimits());
+    EXPECT_EQ(result.exitStatus, 1);
+    // 100 MiB, an index of at most 8 bytes for every 11 of it, and the
+    // stored block; tables of 16 bytes a hash entry and 20 a block entry,
+    // and the unit data.
+    const std::string prefix = "unitnames: " + map.string() + ": war3map.wts: too large: reading it takes 1811";
+    const std::string suffix = " bytes of memory, which with the " +
+                               std::to_string((16 << 24) + (20 << 22) + unitData.size()) +
+                               " that the map takes already pass the limit of 480 MiB for a map's memory\n";
+    EXPECT_TRUE(result.err.starts_with(prefix) && result.err.ends_with(suffix)) << result.err;
+    EXPECT_EQ(readFile(report()), kOldReport);
+    expectSmallArchivePeakMemory(result);
 }
 
 TEST_F(EndToEnd, TakesZeroByteMembers) {

@@ -91,6 +91,14 @@ TEST(TriggerStringTable, ParsesBlocks) {
         {"numbers out of order, one of them twice",
          "STRING 5\n{\nE\n}\nSTRING 1\n{\nA\nB\n}\nSTRING 5\n{\nF\nG\n}\nSTRING 3\n{\nC\n}\n",
          {{1, "A\r\nB"}, {3, "C"}, {5, "F\r\nG"}, {4, ""}}},
+        {"the same number twice, apart",
+         "STRING 1\n{\nA\n}\nSTRING 2\n{\nB\n}\nSTRING 3\n{\nC\n}\n{\nD\n}\nSTRING 1\n{\nE\nF\n}\nSTRING 4\n{\nG\n}\n",
+         {{1, "E\r\nF"}, {2, "B"}, {3, "D"}, {4, "G"}}},
+        {"many blocks, one number", "STRING 9\n" + [] {
+             std::string blocks;
+             for (int i = 0; i < 1000; ++i) blocks += "{\n" + std::to_string(i) + "\n}\n";
+             return blocks;
+         }(), {{9, "999"}, {0, ""}}},
         {"a block open at the end is dropped", "STRING 1\n{\nA\n}\nSTRING 1\n{\nB\n", {{1, "A"}}},
         {"a last closing line without LF still closes", "STRING 1\n{\nA\n}", {{1, "A"}}},
         {"a zero byte cuts the text", "STRING 1\n{\nA\0B\nC\n}\nSTRING 2\n{\n\0A\n}\n"s, {{1, "A"}, {2, ""}}},
@@ -125,6 +133,27 @@ TEST(TriggerStringTable, ParsesLinesOfEveryLength) {
     // The last line without its line feed still closes its block.
     text += "STRING 999\n{\n" + std::string(70, 'z') + "\n}";
     EXPECT_EQ(TriggerStringTable(text).entry(999).str(), std::string(70, 'z'));
+}
+
+// Blocks under numbers stored before, as many as fill the index several
+// times over: the last text of each number wins wherever it stands.
+TEST(TriggerStringTable, KeepsTheLastTextOfEachNumberAcrossManyBlocks) {
+    constexpr int kNumbers = 1000;
+    constexpr int kRounds = 2300;  // 2.3 million blocks
+    std::string text;
+    text.reserve(std::size_t{kNumbers} * kRounds * 20);
+    for (int round = 0; round < kRounds; ++round) {
+        for (int number = 0; number < kNumbers; ++number) {
+            // Every other number in descending order, so that the index is
+            // never sorted as it fills.
+            const int id = number % 2 == 0 ? number : kNumbers - number;
+            text += "STRING " + std::to_string(id) + "\n{\n" + std::to_string(round) + "\n}\n";
+        }
+    }
+    TriggerStringTable table(text);
+    for (int number = 0; number <= kNumbers; ++number) {
+        EXPECT_EQ(table.entry(number).str(), number == kNumbers ? "" : std::to_string(kRounds - 1)) << number;
+    }
 }
 
 TEST(TriggerStringTable, ResolvesReferences) {

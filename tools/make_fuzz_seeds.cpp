@@ -5,6 +5,7 @@
 #include <iostream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "map_writer/map_writer.h"
@@ -81,6 +82,19 @@ int main(int argc, char** argv) {
     writeSeed(archives, "current_editor.w3x", readFile(scratch));
     mw::writeMapArchive(scratch, {{"war3map.w3u", unitData.substr(0, 40)}, {"war3map.wts", ""}});
     writeSeed(archives, "cut_unit_data.w3x", readFile(scratch));
+    // The shapes of the hostile archives whose trigger strings inflate to
+    // 255 MiB of small blocks, at 2 MiB (those take the instrumented build
+    // half a minute a run), and as texts of 4 KiB.
+    for (const auto& [name, shape] : {std::pair{"many_blocks_one_number", mw::ManyBlocks::kOneNumber},
+                                      std::pair{"many_blocks_two_numbers", mw::ManyBlocks::kTwoNumbersInTurn},
+                                      std::pair{"many_blocks_counting_up", mw::ManyBlocks::kCountingUp}}) {
+        const std::string blocks = mw::generateManyBlocks(shape, std::size_t{2} << 20);
+        writeSeed(texts, std::string(name) + ".wts", blocks.substr(0, 4096));
+        // Blocks under numbers counting up hardly compress: 150 KB.
+        if (shape == mw::ManyBlocks::kCountingUp) continue;
+        mw::writeMapArchive(scratch, {{"war3map.w3u", unitData}, {"war3map.wts", blocks, mw::Packing::kSingleUnitBzip2}});
+        writeSeed(archives, std::string(name) + ".w3x", readFile(scratch));
+    }
     fs::remove(scratch);
     return 0;
 }

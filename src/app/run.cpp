@@ -89,7 +89,9 @@ void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::p
     // The members are opened in this order, then read, the trigger strings
     // first, while the report is written.
     std::optional<MemberLoad> mainUnitData = map->openMember(kUnitDataMember);
-    std::optional<MemberLoad> triggerStrings = map->openMember(kTriggerStringMember);
+    // The trigger strings' index counts with their member.
+    std::optional<MemberLoad> triggerStrings =
+        map->openMember(kTriggerStringMember, &TriggerStringTable::indexBytesBound);
     std::optional<MemberLoad> skinUnitData = map->openMember(kSkinUnitDataMember);
     // The tool never writes to the map, not even by replacing it, or a
     // member of it, with its report.

@@ -33,9 +33,9 @@ std::uint64_t tableEntryLimit(std::uint64_t fileSize) {
 
 }  // namespace
 
-void checkArchiveHeaderBeforeOpening(const std::filesystem::path& path) {
+DeclaredTables checkArchiveHeaderBeforeOpening(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
-    if (!file.seekg(0, std::ios::end)) return;  // the library says why it cannot open it
+    if (!file.seekg(0, std::ios::end)) return {};  // the library says why it cannot open it
     const std::uint64_t fileSize = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
     file.seekg(0);
 
@@ -72,9 +72,10 @@ void checkArchiveHeaderBeforeOpening(const std::filesystem::path& path) {
             if (blockEntries > limit) refuse("a block table", blockEntries, limit);
             const std::uint64_t together = std::uint64_t{hashEntries} + blockEntries;
             if (together > limit + limit / 4) refuse("hash and block tables", together, limit + limit / 4);
-            return;
+            return {hashEntries, blockEntries};
         }
     }
+    return {};
 }
 
 }  // namespace unitnames

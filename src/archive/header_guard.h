@@ -18,6 +18,12 @@ namespace unitnames {
 // file of a few hundred bytes), and the library reads them; within this
 // bound that costs about 330 MB at the most, where both tables at the bound
 // would cost 520. A file without a header is left to the library to refuse.
-void checkArchiveHeaderBeforeOpening(const std::filesystem::path& path);
+// Gives the numbers of entries the tables declare (none when the file holds no
+// header: the library refuses it).
+struct DeclaredTables {
+    std::uint32_t hashEntries = 0;
+    std::uint32_t blockEntries = 0;
+};
+DeclaredTables checkArchiveHeaderBeforeOpening(const std::filesystem::path& path);
 
 }  // namespace unitnames

@@ -2,8 +2,18 @@
 
 #include <StormLib.h>
 
+// The archive library's own bzip2 where it is built from its sources, the
+// system's (which it uses too) elsewhere.
+#ifdef UNITNAMES_BUNDLED_STORMLIB
+#define BZ_EXPORT
+#include "bzip2/bzlib.h"
+#else
+#include <bzlib.h>
+#endif
+
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <new>
 #include <utility>
 
@@ -62,7 +72,7 @@ MapArchive::MapArchive(std::filesystem::path archivePath) : MapSource(std::move(
     // whatever later format their header claims; this also keeps the library
     // away from other archive families it would otherwise try (and of which
     // a damaged header can make it abort).
-    checkArchiveHeaderBeforeOpening(path());
+    const DeclaredTables tables = checkArchiveHeaderBeforeOpening(path());
 
     constexpr DWORD kOpenFlags = STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE | MPQ_OPEN_NO_LISTFILE |
                                  MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1;
@@ -79,6 +89,14 @@ MapArchive::MapArchive(std::filesystem::path archivePath) : MapSource(std::move(
     if (SFileGetFileInfo(handle, SFileMpqSectorSize, &sectorSize, sizeof sectorSize, nullptr) && sectorSize == 0) {
         throw RunError(displayPath(path()), "damaged: the archive header gives a sector size of zero");
     }
+    sectorSize_ = sectorSize;
+
+    // The library holds the tables for as long as the archive is open, at
+    // the sizes the header declares (it may shrink them in its own account
+    // of the header afterwards): the hash table as read, 16 bytes an entry,
+    // and the block table with what it makes of it, about 20 (measured: 332
+    // MB for 2^24 block entries).
+    holdMemory(std::uint64_t{tables.hashEntries} * 16 + std::uint64_t{tables.blockEntries} * 20);
 }
 
 bool MapArchive::isPartOfTheMap(const std::filesystem::path& other) const {
@@ -88,19 +106,35 @@ bool MapArchive::isPartOfTheMap(const std::filesystem::path& other) const {
 
 namespace {
 
-// A member as the archive library reads it.
-class ArchiveMemberFile : public MemberFile {
+template <typename T>
+T fileInfo(HANDLE handle, SFileInfoClass what) {
+    T value{};
+    SFileGetFileInfo(handle, what, &value, sizeof value, nullptr);
+    return value;
+}
+
+// A member as the archive library reads it, in sectors.
+class SectorMemberFile : public MemberFile {
 public:
-    ArchiveMemberFile(HANDLE archive, HANDLE file, std::filesystem::path archivePath, std::string what)
-        : archive_(archive), file_(file), archivePath_(std::move(archivePath)), what_(std::move(what)) {}
-    ~ArchiveMemberFile() override { SFileCloseFile(file_); }
-    ArchiveMemberFile(const ArchiveMemberFile&) = delete;
-    ArchiveMemberFile& operator=(const ArchiveMemberFile&) = delete;
+    SectorMemberFile(HANDLE archive, HANDLE file, std::filesystem::path archivePath, std::string what,
+                     std::uint64_t sectorSize)
+        : archive_(archive),
+          file_(file),
+          archivePath_(std::move(archivePath)),
+          what_(std::move(what)),
+          sectorSize_(sectorSize) {}
+    ~SectorMemberFile() override { SFileCloseFile(file_); }
+    SectorMemberFile(const SectorMemberFile&) = delete;
+    SectorMemberFile& operator=(const SectorMemberFile&) = delete;
 
     // Known to be valid: it was asked for when the member was opened.
     std::uint64_t size() const override { return SFileGetFileSize(file_, nullptr); }
 
     void checkBeforeReading() override { checkMemberBeforeReading(archive_, file_, archivePath_, what_); }
+
+    // The library keeps a sector of the member, inflated, for reads that end
+    // inside one.
+    std::uint64_t transientBytes() const override { return std::min(sectorSize_, size()); }
 
     std::size_t read(char* into, std::size_t count) override {
         DWORD got = 0;
@@ -116,12 +150,170 @@ public:
                " bytes could be read (" + describeLibraryError(error_) + ")";
     }
 
-private:
+protected:
     HANDLE archive_;
     HANDLE file_;
     std::filesystem::path archivePath_;
     std::string what_;
+    std::uint64_t sectorSize_;
     DWORD error_ = 0;
+};
+
+// A member stored in one unit: one compressed block for the whole member.
+// The library would inflate it into a buffer of its own, the member's size,
+// and copy it from there, so that a member would take twice its size for a
+// while. The tool reads the stored block itself and has the library's own
+// decompressors inflate it straight into the member's buffer, as the library
+// does for its own buffer.
+class SingleUnitMemberFile : public SectorMemberFile {
+public:
+    using SectorMemberFile::SectorMemberFile;
+
+    ~SingleUnitMemberFile() override {
+        if (streaming_) BZ2_bzDecompressEnd(&stream_);
+    }
+
+    void checkBeforeReading() override {
+        SectorMemberFile::checkBeforeReading();
+        flags_ = fileInfo<DWORD>(file_, SFileInfoFlags);
+        storedSize_ = fileInfo<DWORD>(file_, SFileInfoCompressedSize);
+        key_ = fileInfo<DWORD>(file_, SFileInfoEncryptionKey);
+        // Archives are read in format 1, where positions are 32-bit.
+        position_ = static_cast<std::uint32_t>(fileInfo<ULONGLONG>(archive_, SFileMpqHeaderOffset)) +
+                    static_cast<std::uint32_t>(fileInfo<ULONGLONG>(file_, SFileInfoByteOffset));
+        // A block compressed with bzip2 alone, the most common way for a
+        // member stored in one unit, is inflated in steps, so that its
+        // readers can start on the first bytes; any other, as a whole.
+        std::ifstream archive(archivePath_, std::ios::binary);
+        char first[4];
+        if ((flags_ & MPQ_FILE_COMPRESS) != 0 && storedSize_ < size() && storedSize_ >= 4 &&
+            readStored(archive, first, sizeof first)) {
+            if (encrypted()) decryptBlock(first, sizeof first, key_);
+            inSteps_ = static_cast<unsigned char>(first[0]) == MPQ_COMPRESSION_BZIP2;
+        }
+        error_ = 0;
+    }
+
+    // The stored block, while it is inflated.
+    std::uint64_t transientBytes() const override { return compressed() ? storedSize_ : 0; }
+
+    std::size_t preferredStep() const override {
+        return inSteps_ ? SectorMemberFile::preferredStep() : static_cast<std::size_t>(size());
+    }
+
+    std::size_t read(char* into, std::size_t count) override {
+        if (inSteps_) return inflateStep(into, count);
+        std::ifstream archive(archivePath_, std::ios::binary);
+        if (!compressed()) {
+            // Stored as it is: read straight into the buffer.
+            const std::size_t stored = std::min<std::size_t>(count, storedSize_);
+            if (!readStored(archive, into, stored)) return 0;
+            if (encrypted()) decryptBlock(into, stored, key_);
+            if (stored != count) error_ = ERROR_FILE_CORRUPT;
+            return stored;
+        }
+        // The stored block must lie within the file before room is made
+        // for it: its size is only what the archive says.
+        std::error_code unknown;
+        const std::uintmax_t fileSize = std::filesystem::file_size(archivePath_, unknown);
+        if (unknown || position_ + storedSize_ > fileSize) {
+            error_ = ERROR_HANDLE_EOF;
+            return 0;
+        }
+        if (!loadStored(archive)) return 0;
+        int inflated = static_cast<int>(count);
+        const int result = (flags_ & MPQ_FILE_COMPRESS) != 0
+                               ? SCompDecompress(into, &inflated, stored_.get(), static_cast<int>(storedSize_))
+                               : SCompExplode(into, &inflated, stored_.get(), static_cast<int>(storedSize_));
+        // The library takes a block that inflates to less than the member
+        // as whole, and gives what its buffer held before for the rest.
+        if (result == 0 || inflated < 0 || static_cast<std::size_t>(inflated) != count) {
+            error_ = ERROR_FILE_CORRUPT;
+            return result == 0 || inflated < 0 ? 0 : static_cast<std::size_t>(inflated);
+        }
+        return count;
+    }
+
+private:
+    bool compressed() const { return (flags_ & MPQ_FILE_COMPRESS_MASK) != 0; }
+    bool encrypted() const { return (flags_ & MPQ_FILE_ENCRYPTED) != 0; }
+
+    // The stored block, read and decrypted. It must lie within the file
+    // before room is made for it: its size is only what the archive says.
+    bool loadStored(std::ifstream& archive) {
+        std::error_code unknown;
+        const std::uintmax_t fileSize = std::filesystem::file_size(archivePath_, unknown);
+        if (unknown || position_ + storedSize_ > fileSize) {
+            error_ = ERROR_HANDLE_EOF;
+            return false;
+        }
+        stored_.reset(new (std::nothrow) char[storedSize_]);
+        if (stored_ == nullptr) {
+            error_ = ERROR_NOT_ENOUGH_MEMORY;
+            return false;
+        }
+        if (!readStored(archive, stored_.get(), storedSize_)) return false;
+        if (encrypted()) decryptBlock(stored_.get(), storedSize_, key_);
+        return true;
+    }
+
+    // The next `count` bytes of a bzip2 block, as the library's own
+    // decompression gives them (after the block's compression byte). The
+    // stream must end with the member's last byte, as there.
+    std::size_t inflateStep(char* into, std::size_t count) {
+        if (!streaming_) {
+            std::ifstream archive(archivePath_, std::ios::binary);
+            if (!loadStored(archive)) return 0;
+            stream_ = bz_stream{};
+            if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) {
+                error_ = ERROR_NOT_ENOUGH_MEMORY;
+                return 0;
+            }
+            streaming_ = true;
+            stream_.next_in = stored_.get() + 1;
+            stream_.avail_in = storedSize_ - 1;
+        }
+        stream_.next_out = into;
+        stream_.avail_out = static_cast<unsigned int>(count);
+        int result = BZ_OK;
+        while (stream_.avail_out > 0 && result == BZ_OK) {
+            const unsigned int before = stream_.avail_out;
+            result = BZ2_bzDecompress(&stream_);
+            if (result == BZ_OK && stream_.avail_out == before) result = BZ_DATA_ERROR;  // no progress
+        }
+        const std::size_t inflated = count - stream_.avail_out;
+        inflatedBytes_ += inflated;
+        if (inflatedBytes_ == size() && result == BZ_OK) result = BZ2_bzDecompress(&stream_);
+        if (inflated != count) {
+            error_ = ERROR_FILE_CORRUPT;
+            return inflated;
+        }
+        // A stream that goes on past the member fails as a whole, as there.
+        if (inflatedBytes_ == size() && result != BZ_STREAM_END) {
+            error_ = ERROR_FILE_CORRUPT;
+            return 0;
+        }
+        return count;
+    }
+
+    bool readStored(std::ifstream& archive, char* into, std::size_t count) {
+        if (!archive.seekg(static_cast<std::streamoff>(position_)) ||
+            !archive.read(into, static_cast<std::streamsize>(count))) {
+            error_ = ERROR_HANDLE_EOF;
+            return false;
+        }
+        return true;
+    }
+
+    DWORD flags_ = 0;
+    DWORD storedSize_ = 0;
+    DWORD key_ = 0;
+    std::uint64_t position_ = 0;
+    std::unique_ptr<char[]> stored_;
+    bool inSteps_ = false;
+    bool streaming_ = false;
+    bz_stream stream_{};
+    std::uint64_t inflatedBytes_ = 0;
 };
 
 }  // namespace
@@ -133,7 +325,10 @@ std::unique_ptr<MemberFile> MapArchive::openMemberFile(const char* memberName, c
         if (code == ERROR_FILE_NOT_FOUND) return nullptr;
         throw RunError(what, "cannot open: " + describeLibraryError(code));
     }
-    auto file = std::make_unique<ArchiveMemberFile>(handle_.get(), handle, path(), what);
+    const bool singleUnit = (fileInfo<DWORD>(handle, SFileInfoFlags) & MPQ_FILE_SINGLE_UNIT) != 0;
+    std::unique_ptr<MemberFile> file =
+        singleUnit ? std::make_unique<SingleUnitMemberFile>(handle_.get(), handle, path(), what, sectorSize_)
+                   : std::make_unique<SectorMemberFile>(handle_.get(), handle, path(), what, sectorSize_);
     if (SFileGetFileSize(handle, nullptr) == SFILE_INVALID_SIZE) {
         throw RunError(what, "cannot get its size: " + describeLibraryError(GetLastError()));
     }

@@ -1,6 +1,7 @@
 // A map archive (MPQ), read through the archive library, for reading only.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ private:
         void operator()(void* handle) const;
     };
     std::unique_ptr<void, Closer> handle_;
+    std::uint64_t sectorSize_ = 0;
 };
 
 }  // namespace unitnames

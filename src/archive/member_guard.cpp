@@ -3,6 +3,7 @@
 #include <StormLib.h>
 
 #include <array>
+#include <cstring>
 #include <fstream>
 
 #include "common/run_error.h"
@@ -79,12 +80,30 @@ bool sectorTableIsSafe(void* archive, void* member, DWORD flags, const std::file
     return !overruns;
 }
 
+const std::array<std::uint32_t, 0x100>& blockKeyTable() {
+    static const std::array<std::uint32_t, 0x100> table = makeBlockKeyTable();
+    return table;
+}
+
 }  // namespace
 
 std::uint32_t cipherFirstWord(std::uint32_t word, std::uint32_t key) {
-    static const std::array<std::uint32_t, 0x100> blockKeyTable = makeBlockKeyTable();
-    const std::uint32_t mixedKey = 0xEEEEEEEE + blockKeyTable[key & 0xFF];
+    const std::uint32_t mixedKey = 0xEEEEEEEE + blockKeyTable()[key & 0xFF];
     return word ^ (key + mixedKey);
+}
+
+void decryptBlock(char* bytes, std::size_t length, std::uint32_t key) {
+    const std::array<std::uint32_t, 0x100>& table = blockKeyTable();
+    std::uint32_t mixedKey = 0xEEEEEEEE;
+    for (std::size_t at = 0; at + 4 <= length; at += 4) {
+        mixedKey += table[key & 0xFF];
+        std::uint32_t word;
+        std::memcpy(&word, bytes + at, 4);  // the format's words are little-endian, as are the tool's platforms
+        word ^= key + mixedKey;
+        std::memcpy(bytes + at, &word, 4);
+        key = ((~key << 0x15) + 0x11111111) | (key >> 0x0B);
+        mixedKey = word + mixedKey + (mixedKey << 5) + 3;
+    }
 }
 
 void checkMemberBeforeReading(void* archive, void* member, const std::filesystem::path& archivePath,

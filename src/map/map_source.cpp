@@ -12,11 +12,6 @@ namespace unitnames {
 
 namespace {
 
-// Members are read in steps of this size, so that their readers can start on
-// the first bytes while the rest is still being read (and, from an archive,
-// inflated).
-constexpr std::size_t kLoadStep = std::size_t{1} << 20;
-
 }  // namespace
 
 MemberLoad::MemberLoad(std::string what, std::unique_ptr<MemberFile> file, std::shared_ptr<ArrivingBuffer> bytes)
@@ -27,7 +22,7 @@ void MemberLoad::load() {
     const std::size_t size = bytes.view().size();
     std::size_t loaded = 0;
     while (loaded < size) {
-        const std::size_t step = std::min(kLoadStep, size - loaded);
+        const std::size_t step = std::min(file_->preferredStep(), size - loaded);
         const std::size_t count = std::min(file_->read(bytes.data() + loaded, step), step);
         loaded += count;
         bytes.arrive(loaded);
@@ -46,7 +41,7 @@ std::string MapSource::describeMember(const char* memberName) const {
     return displayPath(path_) + ": " + memberName;
 }
 
-std::optional<MemberLoad> MapSource::openMember(const char* memberName) {
+std::optional<MemberLoad> MapSource::openMember(const char* memberName, ExtraMemory extra) {
     std::string what = describeMember(memberName);
     std::unique_ptr<MemberFile> file = openMemberFile(memberName, what);
     if (!file) return std::nullopt;
@@ -64,6 +59,16 @@ std::optional<MemberLoad> MapSource::openMember(const char* memberName) {
                                  std::to_string(kMemberSizeLimit >> 20) + " MiB for a map's members together");
     }
     file->checkBeforeReading();
+    // Members are read one at a time: what reading one takes meanwhile is
+    // given back before the next.
+    const std::uint64_t held = size + (extra != nullptr ? extra(size) : 0);
+    const std::uint64_t transient = std::max(transientMemory_, file->transientBytes());
+    if (heldMemory_ + held + transient > kMemoryLimit) {
+        throw RunError(what, "too large: reading it takes " + std::to_string(held + file->transientBytes()) +
+                                 " bytes of memory, which with the " + std::to_string(heldMemory_) +
+                                 " that the map takes already pass the limit of " +
+                                 std::to_string(kMemoryLimit >> 20) + " MiB for a map's memory");
+    }
 
     std::shared_ptr<ArrivingBuffer> bytes;
     try {
@@ -73,6 +78,8 @@ std::optional<MemberLoad> MapSource::openMember(const char* memberName) {
         throw RunError(what, "not enough memory for its " + std::to_string(size) + " bytes");
     }
     openedBytes_ += size;
+    heldMemory_ += held;
+    transientMemory_ = transient;
     return MemberLoad(std::move(what), std::move(file), std::move(bytes));
 }
 

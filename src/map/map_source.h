@@ -25,6 +25,12 @@ public:
     // Throws RunError for a member the source cannot read safely; called
     // once the size has passed the limits.
     virtual void checkBeforeReading() {}
+    // The memory the source takes while it reads the member, besides the
+    // member's own buffer.
+    virtual std::uint64_t transientBytes() const { return 0; }
+    // How many bytes a read should ask for: few enough that readers can start
+    // on the first ones early.
+    virtual std::size_t preferredStep() const { return std::size_t{1} << 20; }
     // Reads up to `count` bytes into `into`, where the previous read ended.
     // Fewer than `count` means the member could not be read on (it is
     // damaged, or the file ended early): `whyShort` then says why.
@@ -60,6 +66,15 @@ public:
     // The most the tool reads of one member, and of all members together.
     // Real maps stay far below it.
     static constexpr std::uint64_t kMemberSizeLimit = std::uint64_t{256} << 20;
+    // The most memory a map may take: the archive's tables, the members'
+    // buffers, what reading them takes meanwhile, and what the caller builds
+    // from them (the trigger strings' index). With what the run takes
+    // besides, a few MiB, a run stays under 512 MiB.
+    static constexpr std::uint64_t kMemoryLimit = std::uint64_t{480} << 20;
+
+    // The memory that what the caller builds from a member of that size can
+    // take.
+    using ExtraMemory = std::uint64_t (*)(std::uint64_t memberSize);
 
     virtual ~MapSource() = default;
     MapSource(const MapSource&) = delete;
@@ -70,8 +85,9 @@ public:
 
     // Opens one member; nothing when the map has no such member (a map may
     // lack some). Throws RunError when the member cannot be opened, is too
-    // large, or its buffer cannot be had.
-    std::optional<MemberLoad> openMember(const char* memberName);
+    // large, would take the map past its memory (with `extra`, what the
+    // caller will build from it), or its buffer cannot be had.
+    std::optional<MemberLoad> openMember(const char* memberName, ExtraMemory extra = nullptr);
 
     // Whether writing to `path` would change the map: it is the archive, or
     // one of the members opened from the folder.
@@ -87,6 +103,8 @@ public:
 protected:
     explicit MapSource(std::filesystem::path path) : path_(std::move(path)) {}
     const std::filesystem::path& path() const { return path_; }
+    // Memory the map holds from its opening to its end (an archive's tables).
+    void holdMemory(std::uint64_t bytes) { heldMemory_ += bytes; }
 
     // The member's own access, or null when the map has no such member.
     // Throws RunError, naming `what`, when it exists but cannot be opened.
@@ -95,6 +113,8 @@ protected:
 private:
     std::filesystem::path path_;
     std::uint64_t openedBytes_ = 0;  // of the members opened so far
+    std::uint64_t heldMemory_ = 0;   // by the map, for the whole run
+    std::uint64_t transientMemory_ = 0;  // the most that reading one member takes meanwhile
 };
 
 // Opens the map at `path`: a folder of members when the path names a

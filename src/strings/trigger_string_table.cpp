@@ -13,12 +13,18 @@ namespace unitnames {
 
 namespace {
 
+// Index entries are folded first when there are this many, then whenever
+// their number has doubled since.
+constexpr std::size_t kFirstCompaction = std::size_t{1} << 20;
+
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 constexpr std::string_view kIdLinePrefix = "STRING";
 // An id line is "STRING", one separator byte of any value, then the id text.
 constexpr std::size_t kIdTextOffset = kIdLinePrefix.size() + 1;
 // The lines of a block are stored joined by CR LF, whatever the file used.
 constexpr std::string_view kBodyLineJoin = "\r\n";
+// A block ends at the first line that begins with "}".
+constexpr std::string_view kBlockEnd = "\n}";
 
 // Finds the line feeds of a text in order. Lines of these files are short,
 // a few to a few dozen bytes: a library search per line costs more than the
@@ -119,17 +125,16 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
     const std::string_view wholeText = fileText_.substr(textStart);
     std::string_view text = wholeText.substr(0, arrived - textStart);
 
-    // Room for the index of a typical file, where a string takes more than 16
-    // bytes: growing it would copy it and touch its pages again. What it does
-    // not use is never touched.
-    entries_.reserve(wholeText.size() / 16);
+    // Room for as many entries as the text can need, so that the index never
+    // grows by copying: pages it does not use are never touched.
+    entries_.reserve(static_cast<std::size_t>(indexBytesBound(fileText_.size()) / sizeof(Entry)));
+    nextCompaction_ = kFirstCompaction;
+    recentEntries_.fill(kNoEntry);
 
     std::string_view idText;
     bool inBlock = false;
-    // The open block's lines, as they stand in the file: from the start of
-    // the first to the end of the last.
-    std::string_view firstLine;
-    std::string_view lastLine;
+    // Where the open block's first line starts, and how many lines it has.
+    std::size_t firstLine = 0;
     std::size_t lineCount = 0;
     // Lines end at LF only; a CR before it stays part of the line.
     LineFeedFinder lineFeeds(text);
@@ -154,43 +159,75 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
             }
         } else if (line.starts_with('}')) {
             // A block without lines stores nothing and keeps an earlier text.
-            if (lineCount > 0) {
-                const std::size_t offset = static_cast<std::size_t>(firstLine.data() - fileText_.data());
-                store(parseTriggerStringNumber(idText), offset,
-                      static_cast<std::size_t>(lastLine.data() + lastLine.size() - firstLine.data()), lineCount > 1);
-            }
+            if (lineCount > 0) store(parseTriggerStringNumber(idText), firstLine);
             inBlock = false;
-        } else {
-            if (++lineCount == 1) firstLine = line;
-            lastLine = line;
+        } else if (++lineCount == 1) {
+            firstLine = static_cast<std::size_t>(line.data() - fileText_.data());
         }
     }
     // A block still open at the end is dropped.
-
-    // Ids mostly come in ascending order already. Of several texts stored
-    // under one number the last wins: a stable sort keeps them in file order.
-    const auto byNumber = [](const Entry& a, const Entry& b) { return a.number < b.number; };
-    if (!std::is_sorted(entries_.begin(), entries_.end(), byNumber)) {
-        std::stable_sort(entries_.begin(), entries_.end(), byNumber);
-    }
-    const auto sameNumber = [](const Entry& a, const Entry& b) { return a.number == b.number; };
-    if (std::adjacent_find(entries_.begin(), entries_.end(), sameNumber) != entries_.end()) {
-        decltype(entries_) lastOfEach;
-        for (std::size_t i = 0; i < entries_.size(); ++i) {
-            if (i + 1 == entries_.size() || entries_[i + 1].number != entries_[i].number) {
-                lastOfEach.push_back(entries_[i]);
-            }
-        }
-        entries_ = std::move(lastOfEach);
-    }
+    compact();
 }
 
-void TriggerStringTable::store(std::int32_t number, std::size_t offset, std::size_t length, bool linesJoined) {
-    // Cut before the first zero byte: joining the lines puts nothing before it.
-    if (hasZeroBytes_) length = std::min(length, fileText_.substr(offset, length).find('\0'));
-    // Only a block from a file of several GiB could be this long.
-    if (length > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("trigger string over 4 GiB");
-    entries_.push_back({number, static_cast<std::uint32_t>(length), offset, linesJoined});
+std::uint64_t TriggerStringTable::indexBytesBound(std::uint64_t textSize) {
+    // A block is stored under a new entry only when an id line came since
+    // the block stored before it: "STRING" and a line feed, then at least
+    // "{", a line feed, one line (an empty one is a line feed) and "}", 11
+    // bytes in all. A block without an id line of its own has the number of
+    // the block stored before it, whose entry it replaces (see store).
+    constexpr std::uint64_t kLeastBytesPerEntry = 11;
+    return (textSize / kLeastBytesPerEntry + 2) * sizeof(Entry);
+}
+
+TriggerStringTable::Entry TriggerStringTable::makeEntry(std::int32_t number, std::size_t offset) {
+    // The sign bit flipped: the unsigned order of entries is the signed order
+    // of their numbers.
+    return std::uint64_t{static_cast<std::uint32_t>(number) ^ 0x80000000u} << 32 | offset;
+}
+
+std::int32_t TriggerStringTable::numberOf(Entry entry) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(entry >> 32) ^ 0x80000000u);
+}
+
+void TriggerStringTable::store(std::int32_t number, std::size_t offset) {
+    // A member is at most 256 MiB: its offsets fit the entry's low half with
+    // room to spare.
+    if (offset > std::numeric_limits<std::uint32_t>::max()) throw std::length_error("trigger strings over 4 GiB");
+    // A number stored lately has its entry replaced where it stands: the
+    // number of the block stored last always, and those of blocks that
+    // repeat a few numbers again and again mostly.
+    std::uint32_t& recent = recentEntries_[static_cast<std::uint32_t>(number) % recentEntries_.size()];
+    if (recent < entries_.size() && numberOf(entries_[recent]) == number) {
+        entries_[recent] = makeEntry(number, offset);
+        return;
+    }
+    // Others that repeat are folded as the index fills, so that it holds
+    // about one entry per number.
+    if (entries_.size() == nextCompaction_) {
+        compact();
+        recentEntries_.fill(kNoEntry);
+        nextCompaction_ = std::max(kFirstCompaction, 2 * entries_.size());
+    }
+    recent = static_cast<std::uint32_t>(entries_.size());
+    entries_.push_back(makeEntry(number, offset));
+}
+
+void TriggerStringTable::compact() {
+    // Ids mostly come in ascending order already, each once: then there is
+    // nothing to do. Sorted in place: no second array of the index's size.
+    if (std::adjacent_find(entries_.begin(), entries_.end(), [](Entry a, Entry b) {
+            return numberOf(a) >= numberOf(b);
+        }) == entries_.end()) {
+        return;
+    }
+    std::sort(entries_.begin(), entries_.end());
+    const auto last = std::unique(entries_.rbegin(), entries_.rend(), [](Entry a, Entry b) {
+        return numberOf(a) == numberOf(b);
+    });
+    // The last of each number's entries were kept, gathered at the back.
+    const auto kept = static_cast<std::size_t>(last - entries_.rbegin());
+    std::move(entries_.end() - static_cast<std::ptrdiff_t>(kept), entries_.end(), entries_.begin());
+    entries_.resize(kept);
 }
 
 std::string TriggerString::str() const {
@@ -209,16 +246,23 @@ TriggerString TriggerStringTable::entry(std::int32_t number) const {
     // Numbers usually run without gaps from the first one: try the place the
     // number would have then, and search only when it is not there.
     const Entry* found = nullptr;
-    const std::int64_t guess = std::int64_t{number} - entries_.front().number;
-    if (guess >= 0 && guess < static_cast<std::int64_t>(entries_.size()) && entries_[guess].number == number) {
+    const std::int64_t guess = std::int64_t{number} - numberOf(entries_.front());
+    if (guess >= 0 && guess < static_cast<std::int64_t>(entries_.size()) && numberOf(entries_[guess]) == number) {
         found = &entries_[guess];
     } else {
-        const auto at = std::lower_bound(entries_.begin(), entries_.end(), number,
-                                         [](const Entry& entry, std::int32_t n) { return entry.number < n; });
-        if (at == entries_.end() || at->number != number) return {};
+        const auto at = std::lower_bound(entries_.begin(), entries_.end(), makeEntry(number, 0));
+        if (at == entries_.end() || numberOf(*at) != number) return {};
         found = &*at;
     }
-    return {fileText_.substr(found->offset, found->length), found->joined != 0};
+    // The text runs to the line feed before the line that closed its block:
+    // the first line after its first that begins with "}".
+    const auto offset = static_cast<std::size_t>(*found & 0xFFFFFFFFu);
+    std::size_t end = fileText_.find(kBlockEnd, offset);
+    if (end == std::string_view::npos) end = fileText_.size();  // unreachable: the block was closed
+    std::string_view text = fileText_.substr(offset, end - offset);
+    // Cut before the first zero byte: joining the lines puts nothing before it.
+    if (hasZeroBytes_) text = text.substr(0, text.find('\0'));
+    return {text, text.find('\n') != std::string_view::npos};
 }
 
 TriggerString resolveTriggerString(std::string_view reference, const TriggerStringTable& table) {

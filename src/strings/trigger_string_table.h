@@ -2,6 +2,7 @@
 // the resolution of "TRIGSTR_<number>" references into them.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -52,22 +53,34 @@ public:
     // view stays valid as long as the table.
     TriggerString entry(std::int32_t number) const;
 
+    // The most memory the index of a trigger-string text of `textSize`
+    // bytes can take, whatever the text holds.
+    static std::uint64_t indexBytesBound(std::uint64_t textSize);
+
 private:
     // Maps hold up to hundreds of thousands of strings, so no text gets an
     // allocation of its own: a text is the span of the file that its block's
-    // lines take. The index, sorted by number, locates them.
-    struct Entry {
-        std::int32_t number;
-        std::uint32_t length;
-        std::uint64_t offset : 63;
-        std::uint64_t joined : 1;
-    };
-    void store(std::int32_t number, std::size_t offset, std::size_t length, bool linesJoined);
+    // lines take, from the start of its first line to the line feed before
+    // the closing "}" line, and the index keeps only where it starts. One
+    // entry of 8 bytes per number: the number in the high half, so that
+    // entries sort by number, and the text's offset in the low half, so that
+    // of several texts stored under one number the last in the file sorts
+    // last.
+    using Entry = std::uint64_t;
+    static Entry makeEntry(std::int32_t number, std::size_t offset);
+    static std::int32_t numberOf(Entry entry);
+    void store(std::int32_t number, std::size_t offset);
+    // Sorts the index by number and keeps the last text stored under each.
+    void compact();
 
     std::shared_ptr<const ArrivingBuffer> file_;
     std::string_view fileText_;  // all of it, once the constructor returns
     bool hasZeroBytes_ = false;
     std::vector<Entry, LargeAllocator<Entry>> entries_;
+    std::size_t nextCompaction_ = 0;
+    // Where the entries of numbers stored lately stand, by number.
+    static constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
+    std::array<std::uint32_t, 4096> recentEntries_;
 };
 
 inline constexpr std::string_view kTriggerStringPrefix = "TRIGSTR_";

@@ -244,6 +244,28 @@ std::string generateTriggerStrings(unsigned long count) {
     return strings;
 }
 
+std::string generateManyBlocks(ManyBlocks shape, std::size_t size) {
+    const auto block = [shape](unsigned long i) -> std::string {
+        switch (shape) {
+            case ManyBlocks::kOneNumber: return "{\nA\n}\n";
+            case ManyBlocks::kTwoNumbersInTurn: return i % 2 == 0 ? "STRING 1\n{\nA\n}\n" : "STRING 2\n{\nB\n}\n";
+            case ManyBlocks::kCountingUp: break;
+        }
+        return "STRING " + std::to_string(i) + "\n{\n" + std::to_string(i % 1000) + "\n}\n";
+    };
+    const std::string last = shape == ManyBlocks::kOneNumber          ? "{\nLast\n}\n"
+                             : shape == ManyBlocks::kTwoNumbersInTurn ? "STRING 1\n{\nLast\n}\n"
+                                                                      : "";
+    std::string text;
+    text.reserve(size);
+    for (unsigned long i = 0;; ++i) {
+        const std::string next = block(i);
+        if (text.size() + next.size() + last.size() > size) break;
+        text += next;
+    }
+    return text + last;
+}
+
 const std::vector<ArchiveVariant>& archiveVariants() {
     static const std::vector<ArchiveVariant> variants = {
         {"stored", Packing::kStored, {}},

@@ -69,6 +69,16 @@ CurrentUnitData generateCurrentUnitData(unsigned long objects, unsigned long str
 // `count` trigger strings numbered from 0, with CR LF line ends.
 std::string generateTriggerStrings(unsigned long count);
 
+// Trigger strings of many small blocks, as hostile maps make them to grow
+// the index of a reader that keeps an entry per block, of at most `size`
+// bytes:
+enum class ManyBlocks {
+    kOneNumber,         // blocks of one line "A" and no id line (all under 0), the last "Last"
+    kTwoNumbersInTurn,  // "A" under "STRING 1" and "B" under "STRING 2" in turn, the last "Last" under 1
+    kCountingUp,        // under numbers counting up from 0, each the number modulo 1000
+};
+std::string generateManyBlocks(ManyBlocks shape, std::size_t size);
+
 // How a member is stored in the archive.
 enum class Packing { kStored, kZlib, kBzip2, kImplode, kZlibEncrypted, kSingleUnitBzip2 };
 
