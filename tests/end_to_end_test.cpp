@@ -488,9 +488,12 @@ TEST_F(EndToEnd, ManyBlocksCostOneEntryPerNumber) {
         {fs::path(UNITNAMES_GENERATED_FIXTURES) / "strings_255mib_counting_up.w3x",
          "\"hfoo\": unam=0\r\n\"hfoo\": upro=1\r\n\"hpea\": unam=0\r\n\"hpea\": unsf=\r\n"},
     };
+    // The sanitizers take ten times as long over 255 MiB of lines.
+    ToolLimits limits = smallArchiveLimits();
+    if (!measuresMemory()) limits.cpuSeconds = 90;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map.filename().string());
-        const ToolResult result = runOnMap(c.map, {}, smallArchiveLimits());
+        const ToolResult result = runOnMap(c.map, {}, limits);
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.err, "");
         EXPECT_EQ(readFile(report()), c.report);
