@@ -19,14 +19,14 @@
 #include <cstring>
 #include <memory>
 
-#include "common/large_allocation.h"
+#include "platform/large_memory.h"
 
 namespace {
 
 // Reads a member into `bytes`, which the caller keeps to the end of the run,
 // as a run holds both members at once.
 struct FreeLarge {
-    void operator()(char* block) const { unitnames::freeLarge(block); }
+    void operator()(char* block) const { unitnames::platform::freeLarge(block); }
 };
 using Buffer = std::unique_ptr<char, FreeLarge>;
 
@@ -34,7 +34,7 @@ bool readMember(HANDLE archive, const char* name, Buffer& bytes, DWORD& size) {
     HANDLE file = nullptr;
     if (!SFileOpenFileEx(archive, name, SFILE_OPEN_FROM_MPQ, &file)) return false;
     size = SFileGetFileSize(file, nullptr);
-    bytes.reset(static_cast<char*>(unitnames::allocateLarge(size)));
+    bytes.reset(static_cast<char*>(unitnames::platform::allocateLarge(size)));
     if (!bytes) return false;
     DWORD count = 0;
     SFileReadFile(file, bytes.get(), size, &count, nullptr);

@@ -198,6 +198,34 @@ TEST_F(EndToEnd, OpensPathsInAnyLanguage) {
               "unitnames: " + missing.string() + ": cannot open as a map archive: No such file or directory\n");
 }
 
+// A Windows console shows bytes in its own code page: messages reach it
+// through its wide-character interface, so that a map named in any language
+// is named right on the terminal. Runs against the Windows executable under
+// Wine, with its output on a terminal that `script` makes.
+TEST_F(EndToEnd, NamesMapsInAnyLanguageOnAWindowsConsole) {
+    if (!unitnames::testing::underRunner()) GTEST_SKIP() << "for the Windows executable, under Wine";
+    if (!fs::exists("/usr/bin/script")) GTEST_SKIP() << "needs script (Debian: bsdutils) for a terminal";
+    const std::string missing = "карта地图 №1.w3x";
+    const std::vector<std::string> utf8Terminal = {"LANG=C.UTF-8", "LC_ALL=C.UTF-8"};
+    // A terminal wide enough that the console does not wrap the line.
+    const auto onTerminal = [&](const std::string& argument) {
+        return unitnames::testing::runCommand(
+            {"script", "-qec", "stty cols 1000; " + unitnames::testing::toolShellCommand({argument}), "/dev/null"},
+            work_, utf8Terminal);
+    };
+    ToolResult result = onTerminal(missing);
+    EXPECT_NE(result.out.find("unitnames: " + missing + ": cannot open as a map archive: No such file or directory"),
+              std::string::npos)
+        << result.out;
+
+    result = onTerminal("--help");
+    EXPECT_NE(result.out.find(kUsage.substr(0, kUsage.find('\n'))), std::string::npos) << result.out;
+
+    // Redirected, the message is the UTF-8 bytes.
+    result = run({missing});
+    EXPECT_EQ(result.err, "unitnames: " + missing + ": cannot open as a map archive: No such file or directory\n");
+}
+
 TEST_F(EndToEnd, UsesOnlyTheFirstArgument) {
     const fs::path map = writeMap(sampleMembers());
     const ToolResult result = runOnMap(map, {"missing.w3x", "--help"});

@@ -13,9 +13,10 @@
 #include <streambuf>
 #include <string>
 
+#include "platform/output_file.h"
+
 namespace unitnames {
 
-//
 // The path "-" stands for standard output, which is written straight through,
 // in the same blocks: what was written before a failure stays written. So is
 // a device or a pipe (/dev/null, NUL), or a link that leads to one: only a
@@ -52,7 +53,7 @@ private:
         // Writes what the buffer holds. False once any write has failed.
         bool drain();
 
-        std::intptr_t file = -1;  // the platform's handle of the open temporary file, or -1
+        platform::FileHandle file = platform::kNoFile;  // of the open temporary file, or the device
         int error = 0;            // the system's code of the first failed write
         bool tooLarge = false;    // the report would have passed the limit
 

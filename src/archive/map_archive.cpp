@@ -20,15 +20,14 @@
 #include "archive/header_guard.h"
 #include "archive/member_guard.h"
 #include "common/run_error.h"
+#include "platform/system_error.h"
 
 namespace unitnames {
 
 namespace {
 
 // The library reports its own conditions with codes of its own and passes
-// the system's on. Both builds describe them in the same words: on Linux the
-// system's codes are errno values, on Windows the common ones are given the
-// same texts as there.
+// the system's on, in the system's words.
 std::string describeLibraryError(DWORD code) {
     switch (code) {
         case ERROR_BAD_FORMAT: return "not an MPQ archive";
@@ -38,23 +37,8 @@ std::string describeLibraryError(DWORD code) {
         case ERROR_UNKNOWN_FILE_KEY: return "the member's encryption key cannot be found";
         case ERROR_FILE_INCOMPLETE: return "part of the member is missing from the archive";
         case ERROR_AVI_FILE: return "an AVI video, not an MPQ archive";
-#ifdef _WIN32
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND:
-        case ERROR_INVALID_NAME: return "No such file or directory";
-        case ERROR_ACCESS_DENIED: return "Permission denied";
-        case ERROR_SHARING_VIOLATION:
-        case ERROR_LOCK_VIOLATION: return "the file is locked by another program";
-        case ERROR_NOT_ENOUGH_MEMORY:
-        case ERROR_OUTOFMEMORY: return "Cannot allocate memory";
-        case ERROR_INVALID_PARAMETER: return "Invalid argument";
-#endif
-        default: break;
+        default: return platform::describeSystemError(static_cast<int>(code));
     }
-#ifndef _WIN32
-    if (const char* text = std::strerror(static_cast<int>(code)); code != 0 && text != nullptr) return text;
-#endif
-    return "system error " + std::to_string(code);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <new>
 #include <string_view>
 
-#include "common/large_allocation.h"
+#include "platform/large_memory.h"
 
 namespace unitnames {
 
@@ -23,7 +23,7 @@ public:
     // std::bad_alloc when the memory cannot be had.
     static ByteBuffer uninitialised(std::size_t size) {
         ByteBuffer buffer;
-        buffer.bytes_.reset(static_cast<char*>(allocateLarge(size)));
+        buffer.bytes_.reset(static_cast<char*>(platform::allocateLarge(size)));
         if (!buffer.bytes_) throw std::bad_alloc();
         buffer.size_ = size;
         return buffer;
@@ -45,7 +45,7 @@ private:
     // Not new: a refused allocation is a null pointer to report, on every
     // allocator, sanitizers' included.
     struct Free {
-        void operator()(char* bytes) const { freeLarge(bytes); }
+        void operator()(char* bytes) const { platform::freeLarge(bytes); }
     };
     std::unique_ptr<char, Free> bytes_;
     std::size_t size_ = 0;

@@ -44,17 +44,19 @@ std::string toolExecutable() {
     return UNITNAMES_EXE;
 }
 
-StartedTool startTool(const std::vector<std::string>& args, const std::filesystem::path& workDir,
-                      const std::vector<std::string>& prefix, const std::string& executable, const ToolLimits& limits) {
-    std::vector<std::string> command;
-    if (const char* runner = std::getenv("UNITNAMES_RUNNER"); runner != nullptr) {
-        std::istringstream words(runner);
-        for (std::string word; words >> word;) command.push_back(word);
-    }
-    command.insert(command.end(), prefix.begin(), prefix.end());
-    command.push_back(executable);
-    command.insert(command.end(), args.begin(), args.end());
+namespace {
 
+std::vector<std::string> runnerWords() {
+    std::vector<std::string> words;
+    if (const char* runner = std::getenv("UNITNAMES_RUNNER"); runner != nullptr) {
+        std::istringstream text(runner);
+        for (std::string word; text >> word;) words.push_back(word);
+    }
+    return words;
+}
+
+StartedTool startCommand(std::vector<std::string> command, const std::filesystem::path& workDir,
+                         const ToolLimits& limits, const std::vector<std::string>& environment) {
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -82,11 +84,41 @@ StartedTool startTool(const std::vector<std::string>& args, const std::filesyste
         // The tool ignores the signal of a write past the limit itself; Wine,
         // in front of the Windows executable, does not.
         if (limits.fileSizeBytes != 0 && underRunner()) signal(SIGXFSZ, SIG_IGN);
+        for (const std::string& setting : environment) putenv(const_cast<char*>(setting.c_str()));
         execvp(argv[0], argv.data());
         _exit(127);
     }
     started.pid = child;
     return started;
+}
+
+}  // namespace
+
+StartedTool startTool(const std::vector<std::string>& args, const std::filesystem::path& workDir,
+                      const std::vector<std::string>& prefix, const std::string& executable, const ToolLimits& limits) {
+    std::vector<std::string> command = runnerWords();
+    command.insert(command.end(), prefix.begin(), prefix.end());
+    command.push_back(executable);
+    command.insert(command.end(), args.begin(), args.end());
+    return startCommand(std::move(command), workDir, limits, {});
+}
+
+std::string toolShellCommand(const std::vector<std::string>& args) {
+    std::vector<std::string> words = runnerWords();
+    words.push_back(toolExecutable());
+    words.insert(words.end(), args.begin(), args.end());
+    std::string line;
+    for (const std::string& word : words) {
+        std::string quoted = "'";
+        for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+        line += (line.empty() ? "" : " ") + quoted + "'";
+    }
+    return line;
+}
+
+ToolResult runCommand(const std::vector<std::string>& command, const std::filesystem::path& workDir,
+                      const std::vector<std::string>& environment) {
+    return finishTool(startCommand(command, workDir, {}, environment));
 }
 
 ToolResult finishTool(const StartedTool& started) {

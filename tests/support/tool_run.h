@@ -46,6 +46,15 @@ StartedTool startTool(const std::vector<std::string>& args, const std::filesyste
                       const ToolLimits& limits = {});
 ToolResult finishTool(const StartedTool& started);
 
+// The tool under test run with `args`, behind $UNITNAMES_RUNNER when set, as
+// one line for a shell (each word quoted).
+std::string toolShellCommand(const std::vector<std::string>& args);
+
+// Runs `command` (any program, found on the PATH; not behind the runner),
+// with `environment` added ("NAME=value"), as startTool and finishTool do.
+ToolResult runCommand(const std::vector<std::string>& command, const std::filesystem::path& workDir,
+                      const std::vector<std::string>& environment = {});
+
 // startTool, then finishTool.
 ToolResult runTool(const std::vector<std::string>& args, const std::filesystem::path& workDir,
                    const std::vector<std::string>& prefix = {}, const std::string& executable = toolExecutable(),

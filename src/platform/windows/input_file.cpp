@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "platform/windows/error_text.h"
+#include "platform/system_error.h"
 
 namespace unitnames::platform {
 
@@ -21,7 +21,7 @@ bool InputFile::open(const std::filesystem::path& path, std::string& why) {
     close();
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
-        why = describeWindowsError(GetLastError());
+        why = describeSystemError(static_cast<int>(GetLastError()));
         return false;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
@@ -32,7 +32,7 @@ bool InputFile::open(const std::filesystem::path& path, std::string& why) {
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        why = describeWindowsError(GetLastError());
+        why = describeSystemError(static_cast<int>(GetLastError()));
         return false;
     }
     LARGE_INTEGER size{};
@@ -40,7 +40,7 @@ bool InputFile::open(const std::filesystem::path& path, std::string& why) {
     if (type != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
         why = type == FILE_TYPE_PIPE ? "it is a named pipe, not a file"
               : type == FILE_TYPE_CHAR ? "it is a device, not a file"
-                                       : describeWindowsError(GetLastError());
+                                       : describeSystemError(static_cast<int>(GetLastError()));
         CloseHandle(handle);
         return false;
     }
@@ -53,7 +53,7 @@ long InputFile::read(char* into, std::size_t count, std::string& why) {
     DWORD got = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 0x40000000));
     if (!ReadFile(asHandle(handle_), into, chunk, &got, nullptr)) {
-        why = describeWindowsError(GetLastError());
+        why = describeSystemError(static_cast<int>(GetLastError()));
         return -1;
     }
     return static_cast<long>(got);

@@ -1,6 +1,4 @@
-// The system's error codes in the words the Linux build uses for the same
-// conditions, so that messages read alike on both.
-#pragma once
+#include "platform/system_error.h"
 
 #include <windows.h>
 
@@ -8,8 +6,13 @@
 
 namespace unitnames::platform {
 
-inline std::string describeWindowsError(DWORD code) {
-    switch (code) {
+int lastSystemError() {
+    return static_cast<int>(GetLastError());
+}
+
+// In the Linux build's words for the same conditions.
+std::string describeSystemError(int code) {
+    switch (static_cast<DWORD>(code)) {
         case ERROR_FILE_NOT_FOUND:
         case ERROR_PATH_NOT_FOUND:
         case ERROR_INVALID_NAME: return "No such file or directory";
