@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "archive/member_guard.h"
 #include "map_writer/map_writer.h"
@@ -28,7 +31,7 @@ using unitnames::testing::ToolResult;
 namespace {
 
 const std::string kUsage =
-    "usage: unitnames [-o FILE] [--] MAP\n"
+    "usage: unitnames [-o FILE] [-f text|json|csv] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 const std::string kOldReport = "an earlier report\r\n";
 
@@ -144,10 +147,13 @@ protected:
 
     // Runs on `map` with an earlier report in place, and checks that the map
     // is left exactly as it was and that no temporary file is left behind.
-    ToolResult runOnMap(const fs::path& map, std::vector<std::string> extraArgs = {}, const ToolLimits& limits = {}) {
+    // `options` go before the map, `extraArgs` after it.
+    ToolResult runOnMap(const fs::path& map, std::vector<std::string> extraArgs = {}, const ToolLimits& limits = {},
+                        const std::vector<std::string>& options = {}) {
         writeFile(report(), kOldReport);
         const std::string before = mapContents(map);
         extraArgs.insert(extraArgs.begin(), map.string());
+        extraArgs.insert(extraArgs.begin(), options.begin(), options.end());
         ToolResult result = run(extraArgs, limits);
         EXPECT_EQ(mapContents(map), before) << "the map changed";
         EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});
@@ -270,6 +276,13 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
         {"-o without a file", {"-o"}, 2, "", "unitnames: -o: needs a file name" + usageError, {}},
         {"--output= without a file", {"--output=", "MAP"}, 2, "", "unitnames: --output=: needs a file name" + usageError, {}},
         {"options without a map", {"-o", "names.txt"}, 2, "", "unitnames: MAP: missing" + usageError, {}},
+        {"the text format", {"-f", "text", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
+        {"--format=text", {"--format=text", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
+        {"an unknown format", {"--format", "xml", "MAP"}, 2, "",
+         "unitnames: --format xml: unknown format; the formats are text, json and csv" + usageError, {}},
+        {"an unknown format, short", {"-fJSON", "MAP"}, 2, "",
+         "unitnames: -fJSON: unknown format; the formats are text, json and csv" + usageError, {}},
+        {"-f without a format", {"-f"}, 2, "", "unitnames: -f: needs a format (text, json or csv)" + usageError, {}},
     };
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -684,6 +697,83 @@ TEST_F(EndToEnd, ReportsMapsOfCurrentEditors) {
         EXPECT_EQ(result.err, error);
         EXPECT_EQ(readFile(report()), c.report);
     }
+}
+
+// The records of a map as current editors save it, with a name in the unit
+// data too: as JSON, read back by a JSON parser, and as CSV, byte for byte;
+// from an archive and from a folder, to a file and to standard output.
+TEST_F(EndToEnd, WritesJsonLinesAndCsv) {
+    const std::string unitData =
+        mw::encodeUnitData({3, {inSets("hfoo", {{0, {text("unam", "Old \"Footman\", the first")}}})}, {}});
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"war3map.w3u", unitData}, {"war3map.wts", kSampleStrings}, {"war3mapSkin.w3u", currentSkinUnitData()}};
+    const auto record = [](const char* object, const char* table, const char* member, int set, const char* field,
+                           std::optional<int> string, const std::string& text) {
+        nlohmann::json value = {{"object", object}, {"table", table}, {"member", member},
+                                {"set", set},       {"field", field}, {"text", text}};
+        if (string) value["string"] = *string;
+        return value;
+    };
+    const std::vector<nlohmann::json> expectedRecords = {
+        record("hfoo", "standard", "war3map.w3u", 0, "unam", std::nullopt, "Old \"Footman\", the first"),
+        record("hfoo", "standard", "war3mapSkin.w3u", 0, "unam", std::nullopt, "Footman Captain"),
+        record("hfoo", "standard", "war3mapSkin.w3u", 0, "upro", 1, "Sir Aldric\r"),
+        record("hpea", "standard", "war3mapSkin.w3u", 0, "unam", 2, "Villager\r"),
+        record("hpea", "standard", "war3mapSkin.w3u", 1, "unsf", std::nullopt, "(Builder)"),
+        record("h000hkni", "custom", "war3mapSkin.w3u", 0, "unam", std::nullopt, "Рыцарь"),
+        record("h000hkni", "custom", "war3mapSkin.w3u", 0, "upro", 3, "騎士団長\r\r\nof the Watch\r"),
+        record("h000hkni", "custom", "war3mapSkin.w3u", 0, "unsf", 404, ""),
+    };
+    const std::string expectedCsv =
+        "object,table,member,set,field,string,text\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,\"Old \"\"Footman\"\", the first\"\r\n"
+        "hfoo,standard,war3mapSkin.w3u,0,unam,,Footman Captain\r\n"
+        "hfoo,standard,war3mapSkin.w3u,0,upro,1,\"Sir Aldric\r\"\r\n"
+        "hpea,standard,war3mapSkin.w3u,0,unam,2,\"Villager\r\"\r\n"
+        "hpea,standard,war3mapSkin.w3u,1,unsf,,(Builder)\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,unam,,Рыцарь\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,upro,3,\"騎士団長\r\r\nof the Watch\r\"\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,unsf,404,\r\n";
+    // Each line a JSON object, ended by a line feed alone, on every platform.
+    const auto expectJsonLines = [&](const std::string& bytes, std::size_t count) {
+        std::vector<nlohmann::json> records;
+        std::size_t start = 0;
+        for (std::size_t end; (end = bytes.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = bytes.substr(start, end - start);
+            EXPECT_FALSE(line.ends_with('\r'));
+            records.push_back(nlohmann::json::parse(line));
+        }
+        EXPECT_EQ(start, bytes.size()) << "the last line ends in a line feed";
+        EXPECT_EQ(records, std::vector<nlohmann::json>(expectedRecords.begin(), expectedRecords.begin() + count));
+    };
+
+    std::vector<mw::Member> archiveMembers;
+    for (const auto& [name, bytes] : members) archiveMembers.push_back({name, bytes});
+    for (const fs::path& map : {writeMap(archiveMembers), writeFolder(members, "folder.w3x")}) {
+        SCOPED_TRACE(map.filename().string());
+        ToolResult result = runOnMap(map, {}, {}, {"-f", "json"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        expectJsonLines(readFile(report()), expectedRecords.size());
+        result = run({"--format=json", "-o", "-", map.string()});
+        EXPECT_EQ(result.rawOut, readFile(report()));
+
+        result = runOnMap(map, {}, {}, {"--format", "csv"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(readFile(report()), expectedCsv);
+        result = run({"-fcsv", "-o", "-", map.string()});
+        EXPECT_EQ(result.rawOut, expectedCsv);
+    }
+
+    // Unit data that ends early: the records before, and the message.
+    const std::string skin = currentSkinUnitData();
+    const std::size_t cut = skin.find("Рыцарь") + 4;
+    const fs::path map = writeMap({{"war3map.w3u", unitData}, {"war3map.wts", kSampleStrings},
+                                   {"war3mapSkin.w3u", skin.substr(0, cut)}}, {}, "cut.w3x");
+    const ToolResult result = runOnMap(map, {}, {}, {"-f", "json"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find(": war3mapSkin.w3u: unit data ends at byte " + std::to_string(cut)), std::string::npos)
+        << result.err;
+    expectJsonLines(readFile(report()), 5);
 }
 
 TEST_F(EndToEnd, KeepsTheLinesBeforeUnitDataThatEndsEarly) {

@@ -1,12 +1,13 @@
 #include "app/command_line.h"
 
+#include <optional>
 #include <string_view>
 
 
 namespace unitnames {
 
 const char* const kUsage =
-    "usage: unitnames [-o FILE] [--] MAP\n"
+    "usage: unitnames [-o FILE] [-f text|json|csv] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 
 const char* const kHelp =
@@ -21,6 +22,10 @@ const char* const kHelp =
     "\n"
     "  -o, --output FILE  write the report to FILE instead of out.txt in the\n"
     "                     working directory; - writes it to standard output\n"
+    "  -f, --format FORMAT\n"
+    "                     text (the default), json (JSON Lines: one object per\n"
+    "                     name, with where it comes from) or csv (RFC 4180,\n"
+    "                     with a header row)\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "  --                 end of the options (for a map whose name begins with -)\n"
@@ -52,6 +57,12 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             if (at + 1 == arguments.size()) throw UsageError(option, "needs a file name");
             return arguments[++at];
         };
+        const auto takeFormat = [&](const std::string& option, std::string_view name) {
+            if (name.empty()) throw UsageError(option, "needs a format (text, json or csv)");
+            const std::optional<ReportFormat> format = reportFormatNamed(name);
+            if (!format) throw UsageError(option, "unknown format; the formats are text, json and csv");
+            line.format = *format;
+        };
         if (text == "--") {
             if (at + 1 == arguments.size()) break;
             line.action = CommandLine::Action::kReport;
@@ -65,6 +76,20 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         if (text == "--version") {
             line.action = CommandLine::Action::kVersion;
             return line;
+        }
+        if (text == "-f" || text == "--format") {
+            if (at + 1 == arguments.size()) throw UsageError(text, "needs a format (text, json or csv)");
+            const std::string name = asText(arguments[++at]);
+            takeFormat(text + " " + name, name);
+            continue;
+        }
+        if (text.starts_with("--format=")) {
+            takeFormat(text, std::string_view(text).substr(9));
+            continue;
+        }
+        if (text.starts_with("-f")) {
+            takeFormat(text, std::string_view(text).substr(2));
+            continue;
         }
         if (text == "-o" || text == "--output") {
             line.reportPath = takeFile(text);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "report/report_format.h"
+
 namespace unitnames {
 
 struct CommandLine {
@@ -15,6 +17,7 @@ struct CommandLine {
     std::filesystem::path mapPath;  // an archive or a folder
     // Where the report goes; "-" stands for standard output.
     std::filesystem::path reportPath = "out.txt";
+    ReportFormat format = ReportFormat::kText;
 };
 
 // How the tool was called wrongly: the option concerned and why.

@@ -28,7 +28,7 @@ void tell(const std::string& text) {
 // Every failure is reported here, once.
 int runAndReport(const CommandLine& line) {
     try {
-        runUnitNames(line.mapPath, line.reportPath);
+        runUnitNames(line.mapPath, line.reportPath, line.format);
         return 0;
     } catch (const RunError& error) {
         std::string messages;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <thread>
 #include <utility>
@@ -25,8 +26,10 @@ constexpr const char* kTriggerStringMember = "war3map.wts";
 // member of the same format; older maps have none.
 constexpr const char* kSkinUnitDataMember = "war3mapSkin.w3u";
 
-// One unit-data member: its load, and the cursor its walk reads through.
+// One unit-data member: its name, its load, and the cursor its walk reads
+// through.
 struct UnitDataMember {
+    const char* name;
     MemberLoad load;
     DataCursor data;
 };
@@ -43,10 +46,10 @@ std::vector<UnitDataMember> unitDataMembers(const MapSource& map,
                                             std::optional<MemberLoad> unitData,
                                             std::optional<MemberLoad> skinUnitData) {
     std::vector<UnitDataMember> members;
-    for (std::optional<MemberLoad>* load : {&unitData, &skinUnitData}) {
+    for (const auto& [name, load] : {std::pair{kUnitDataMember, &unitData}, std::pair{kSkinUnitDataMember, &skinUnitData}}) {
         if (!*load) continue;
         DataCursor cursor((*load)->bytes());
-        members.push_back({std::move(**load), std::move(cursor)});
+        members.push_back({name, std::move(**load), std::move(cursor)});
     }
     if (members.empty()) throw RunError(map.describeMember(kUnitDataMember), std::string("not found in the ") + map.kind());
     return members;
@@ -58,11 +61,11 @@ std::vector<UnitDataMember> unitDataMembers(const MapSource& map,
 class ReportWriter {
 public:
     ReportWriter(std::shared_ptr<const ArrivingBuffer> triggerStrings, std::vector<UnitDataMember>& unitData,
-                 ReportFile& report)
-        : thread_([this, strings = std::move(triggerStrings), &unitData, &report]() mutable {
+                 NameWriter& names)
+        : thread_([this, strings = std::move(triggerStrings), &unitData, &names]() mutable {
               try {
                   const TriggerStringTable table(std::move(strings));
-                  for (UnitDataMember& member : unitData) writeUnitNameReport(member.data, report.stream(), table);
+                  for (UnitDataMember& member : unitData) walkUnitNames(member.data, member.name, table, names);
               } catch (...) {
                   failure_ = std::current_exception();
               }
@@ -84,7 +87,7 @@ private:
 
 }  // namespace
 
-void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::path& reportPath) {
+void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::path& reportPath, ReportFormat format) {
     const std::unique_ptr<MapSource> map = openMap(mapPath);
     // The members are opened in this order, then read, the trigger strings
     // first, while the report is written.
@@ -109,8 +112,9 @@ void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::p
     // once it is written: a run that fails before leaves that report as it
     // was.
     ReportFile report(reportPath);
+    const std::unique_ptr<NameWriter> names = makeNameWriter(format, report.stream());
     {
-        ReportWriter writer(triggerStringBytes, unitData, report);
+        ReportWriter writer(triggerStringBytes, unitData, *names);
         try {
             if (triggerStrings) triggerStrings->load();
             for (UnitDataMember& member : unitData) member.load.load();

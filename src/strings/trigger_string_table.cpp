@@ -265,9 +265,13 @@ TriggerString TriggerStringTable::entry(std::int32_t number) const {
     return {text, text.find('\n') != std::string_view::npos};
 }
 
-TriggerString resolveTriggerString(std::string_view reference, const TriggerStringTable& table) {
+std::int32_t triggerStringReferenceNumber(std::string_view reference) {
     reference.remove_prefix(std::min(reference.size(), kTriggerStringPrefix.size()));
-    return table.entry(parseTriggerStringNumber(reference));
+    return parseTriggerStringNumber(reference);
+}
+
+TriggerString resolveTriggerString(std::string_view reference, const TriggerStringTable& table) {
+    return table.entry(triggerStringReferenceNumber(reference));
 }
 
 }  // namespace unitnames

@@ -85,6 +85,10 @@ private:
 
 inline constexpr std::string_view kTriggerStringPrefix = "TRIGSTR_";
 
+// The number that a "TRIGSTR_<number>" reference names. `reference` must
+// begin with kTriggerStringPrefix.
+std::int32_t triggerStringReferenceNumber(std::string_view reference);
+
 // The text that a "TRIGSTR_<number>" reference names; empty when nothing was
 // stored under that number. `reference` must begin with kTriggerStringPrefix.
 TriggerString resolveTriggerString(std::string_view reference, const TriggerStringTable& table);

@@ -1,0 +1,62 @@
+// CSV as RFC 4180 has it: a header row, then a row per name, each ended by
+// CR LF; a field that holds a comma, a double quote, CR or LF in double
+// quotes, its double quotes doubled; bytes as they are.
+#include "report/csv_report.h"
+
+#include <string>
+
+namespace unitnames {
+
+namespace {
+
+constexpr std::string_view kRowEnd = "\r\n";
+
+void appendField(ReportOutput& output, const TriggerString& field) {
+    std::string& out = output.buffer();
+    const bool quoted = field.linesJoined || field.text.find_first_of(",\"\r\n") != std::string_view::npos;
+    if (!quoted) {
+        out.append(field.text);
+        return;
+    }
+    out.append(1, '"');
+    forEachLine(
+        field.text, field.linesJoined,
+        [&](std::string_view line) {
+            for (std::size_t quote; (quote = line.find('"')) != std::string_view::npos;) {
+                out.append(line.substr(0, quote + 1)).append(1, '"');
+                line.remove_prefix(quote + 1);
+                output.flushIfLong();
+            }
+            for (std::size_t at = 0; at < line.size(); at += ReportOutput::kSlice) {
+                out.append(line.substr(at, ReportOutput::kSlice));
+                output.flushIfLong();
+            }
+        },
+        [&] { out.append("\r\n"); });
+    out.append(1, '"');
+}
+
+}  // namespace
+
+CsvWriter::CsvWriter(std::ostream& report) : output_(report) {
+    output_.buffer().assign("object,table,member,set,field,string,text").append(kRowEnd);
+    output_.flush();
+}
+
+bool CsvWriter::write(const NameRecord& record) {
+    std::string& out = output_.buffer();
+    out.clear();
+    appendField(output_, {record.object});
+    out.append(record.table == ObjectTable::kStandard ? ",standard," : ",custom,");
+    appendField(output_, {record.member});
+    out.append(1, ',').append(std::to_string(record.set)).append(1, ',');
+    appendField(output_, {record.field});
+    out.append(1, ',');
+    if (record.string) out.append(std::to_string(*record.string));
+    out.append(1, ',');
+    appendField(output_, record.text);
+    out.append(kRowEnd);
+    return output_.flush();
+}
+
+}  // namespace unitnames

@@ -1,0 +1,159 @@
+// JSON Lines: one object per name, each line ended by a line feed.
+#include "report/json_report.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace unitnames {
+
+namespace {
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
+
+// The length of the valid UTF-8 sequence at the start of `bytes` (not empty),
+// or 0 with `invalid` set to the length of its maximal subpart: the bytes
+// that one U+FFFD replaces, as the Unicode Standard recommends and decoders
+// of the web do.
+std::size_t sequenceLength(std::string_view bytes, std::size_t& invalid) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return 1;
+    std::size_t continuations = 0;
+    unsigned char low = 0x80;   // the range of the first continuation byte
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        continuations = 1;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        continuations = 2;
+        if (lead == 0xE0) low = 0xA0;   // no overlong forms
+        if (lead == 0xED) high = 0x9F;  // no surrogates
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        continuations = 3;
+        if (lead == 0xF0) low = 0x90;   // no overlong forms
+        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+    } else {
+        invalid = 1;
+        return 0;
+    }
+    for (std::size_t i = 1; i <= continuations; ++i) {
+        const bool fits = i < bytes.size() && byte(i) >= (i == 1 ? low : 0x80) && byte(i) <= (i == 1 ? high : 0xBF);
+        if (!fits) {
+            invalid = i;
+            return 0;
+        }
+    }
+    return continuations + 1;
+}
+
+// Appends `bytes` as the inside of a JSON string: the characters JSON
+// requires escaped, escaped; valid UTF-8 as it is; U+FFFD for each invalid
+// sequence. Returns whether all of it was valid UTF-8.
+bool appendJsonCharacters(ReportOutput& output, std::string_view bytes) {
+    static constexpr std::array<char, 32> kShortEscapes = {0, 0, 0, 0, 0, 0, 0, 0, 'b', 't', 'n', 0, 'f', 'r'};
+    std::string& out = output.buffer();
+    bool valid = true;
+    std::size_t plain = 0;  // where the run of bytes to copy as they are began
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+            ++at;
+            continue;
+        }
+        if (c >= 0x80) {
+            std::size_t invalid = 0;
+            const std::size_t length = sequenceLength(bytes.substr(at), invalid);
+            if (length != 0) {
+                at += length;
+                continue;
+            }
+            out.append(bytes.substr(plain, at - plain)).append(kReplacementCharacter);
+            valid = false;
+            at += invalid;
+        } else {
+            out.append(bytes.substr(plain, at - plain)).append(1, '\\');
+            if (c == '"' || c == '\\') {
+                out.append(1, static_cast<char>(c));
+            } else if (kShortEscapes[c] != 0) {
+                out.append(1, kShortEscapes[c]);
+            } else {
+                static constexpr char kHex[] = "0123456789abcdef";
+                out.append("u00").append(1, kHex[c >> 4]).append(1, kHex[c & 0xF]);
+            }
+            ++at;
+        }
+        plain = at;
+        output.flushIfLong();
+    }
+    out.append(bytes.substr(plain));
+    return valid;
+}
+
+// Base64 with padding, fed in pieces.
+class Base64 {
+public:
+    explicit Base64(ReportOutput& output) : output_(output) {}
+    void add(std::string_view bytes) {
+        for (const char c : bytes) {
+            group_ = group_ << 8 | static_cast<unsigned char>(c);
+            if (++count_ == 3) emit(4);
+        }
+        output_.flushIfLong();
+    }
+    void finish() {
+        if (count_ == 0) return;
+        const int have = count_;
+        group_ <<= 8 * (3 - count_);
+        emit(have + 1);
+        output_.buffer().append(static_cast<std::size_t>(3 - have), '=');
+    }
+
+private:
+    void emit(int characters) {
+        static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+        for (int i = 0; i < characters; ++i) output_.buffer().append(1, kAlphabet[(group_ >> (18 - 6 * i)) & 0x3F]);
+        group_ = 0;
+        count_ = 0;
+    }
+
+    ReportOutput& output_;
+    std::uint32_t group_ = 0;
+    int count_ = 0;
+};
+
+// `"key":"<text>"`, and `,"key_base64":"<bytes>"` after it when the text is
+// not valid UTF-8.
+void appendText(ReportOutput& output, std::string_view key, const TriggerString& text) {
+    std::string& out = output.buffer();
+    out.append(1, '"').append(key).append("\":\"");
+    bool valid = true;
+    forEachLine(
+        text.text, text.linesJoined, [&](std::string_view line) { valid = appendJsonCharacters(output, line) && valid; },
+        [&] { output.buffer().append("\\r\\n"); });
+    out.append(1, '"');
+    if (valid) return;
+    out.append(",\"").append(key).append("_base64\":\"");
+    Base64 base64(output);
+    forEachLine(
+        text.text, text.linesJoined, [&](std::string_view line) { base64.add(line); }, [&] { base64.add("\r\n"); });
+    base64.finish();
+    out.append(1, '"');
+}
+
+}  // namespace
+
+bool JsonLinesWriter::write(const NameRecord& record) {
+    std::string& out = output_.buffer();
+    out.assign(1, '{');
+    appendText(output_, "object", {record.object});
+    out.append(",\"table\":\"").append(record.table == ObjectTable::kStandard ? "standard" : "custom");
+    out.append("\",\"member\":\"").append(record.member);
+    out.append("\",\"set\":").append(std::to_string(record.set));
+    out.append(",\"field\":\"").append(record.field).append("\",");
+    if (record.string) out.append("\"string\":").append(std::to_string(*record.string)).append(1, ',');
+    appendText(output_, "text", record.text);
+    out.append("}\n");
+    return output_.flush();
+}
+
+}  // namespace unitnames

@@ -1,0 +1,44 @@
+// The text report: `"<object>": <field>=<text>` and a line end, every line
+// feed written as CR LF, every other byte as it is.
+#include "report/text_report.h"
+
+namespace unitnames {
+
+namespace {
+
+// The report stores every line feed as CR LF, also those inside a value or
+// the object codes; every other byte, a lone CR included, is kept. In a
+// trigger string of several lines, each line feed of the view stands for the
+// CR LF that joins two lines, whose line feed the report stores as CR LF in
+// turn: CR CR LF.
+constexpr std::string_view kLineFeedInReport = "\r\n";
+constexpr std::string_view kLineJoinInReport = "\r\r\n";
+constexpr std::string_view kLineEnd = "\r\n";
+
+void appendWithCrLf(std::string& out, std::string_view bytes, std::string_view lineFeed = kLineFeedInReport) {
+    for (std::size_t lf; (lf = bytes.find('\n')) != std::string_view::npos;) {
+        out.append(bytes.substr(0, lf)).append(lineFeed);
+        bytes.remove_prefix(lf + 1);
+    }
+    out.append(bytes);
+}
+
+}  // namespace
+
+bool TextReportWriter::write(const NameRecord& record) {
+    const std::string_view lineFeed = record.text.linesJoined ? kLineJoinInReport : kLineFeedInReport;
+    std::string& line = output_.buffer();
+    line.assign(1, '"');
+    appendWithCrLf(line, record.object);
+    line.append("\": ").append(record.field).append(1, '=');
+    // A long value goes a slice at a time.
+    const std::string_view value = record.text.text;
+    for (std::size_t at = 0; at < value.size(); at += ReportOutput::kSlice) {
+        appendWithCrLf(line, value.substr(at, ReportOutput::kSlice), lineFeed);
+        output_.flushIfLong();
+    }
+    line.append(kLineEnd);
+    return output_.flush();
+}
+
+}  // namespace unitnames

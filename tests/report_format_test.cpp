@@ -1,0 +1,115 @@
+// The report's formats, record by record: the bytes each writes.
+#include "report/report_format.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace std::string_literals;
+using unitnames::NameRecord;
+using unitnames::ObjectTable;
+using unitnames::ReportFormat;
+
+namespace {
+
+struct FormatCase {
+    const char* name;
+    NameRecord record;
+    std::string text;
+    std::string json;
+    std::string csv;  // the row after the header
+};
+
+std::string written(ReportFormat format, const NameRecord& record) {
+    std::ostringstream report;
+    unitnames::makeNameWriter(format, report)->write(record);
+    return report.str();
+}
+
+constexpr const char* kCsvHeader = "object,table,member,set,field,string,text\r\n";
+
+TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
+    const std::vector<FormatCase> cases = {
+        {"a literal name",
+         {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Footman Captain"}},
+         "\"hfoo\": unam=Footman Captain\r\n",
+         R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":"Footman Captain"})"
+         "\n",
+         "hfoo,standard,war3map.w3u,0,unam,,Footman Captain\r\n"},
+        {"a reference to a block of lines, in the skin member's custom table, set 2",
+         {"h000hkni", ObjectTable::kCustom, "war3mapSkin.w3u", 2, "upro", 3, {"Кнайт 騎士\r\nof the Watch\r", true}},
+         "\"h000hkni\": upro=Кнайт 騎士\r\r\r\nof the Watch\r\r\n",
+         R"({"object":"h000hkni","table":"custom","member":"war3mapSkin.w3u","set":2,"field":"upro","string":3,)"
+         R"("text":"Кнайт 騎士\r\r\nof the Watch\r"})"
+         "\n",
+         "h000hkni,custom,war3mapSkin.w3u,2,upro,3,\"Кнайт 騎士\r\r\nof the Watch\r\"\r\n"},
+        {"a reference to a missing string",
+         {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unsf", -404, {""}},
+         "\"hpea\": unsf=\r\n",
+         R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unsf","string":-404,"text":""})"
+         "\n",
+         "hpea,standard,war3map.w3u,0,unsf,-404,\r\n"},
+        {"quotes, commas, a CR, a line feed, a backslash and other control bytes in a literal text",
+         {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Say \"hi\", then\rgo\nC:\\\t\x01\x7F"}},
+         "\"hfoo\": unam=Say \"hi\", then\rgo\r\nC:\\\t\x01\x7F\r\n",
+         R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam",)"
+         R"("text":"Say \"hi\", then\rgo\nC:\\\t\u0001)"
+         "\x7F\"}\n",
+         "hfoo,standard,war3map.w3u,0,unam,,\"Say \"\"hi\"\", then\rgo\nC:\\\t\x01\x7F\"\r\n"},
+        {"texts and object codes that are not UTF-8: replaced, and their bytes in base64",
+         {"h\xFF\x01x", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 7, {"\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98"}},
+         "\"h\xFF\x01x\": unam=\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98\r\n",
+         // One U+FFFD for each byte that cannot begin a sequence, or for
+         // the start of a sequence cut short.
+         R"({"object":"h�\u0001x","object_base64":"aP8BeA==","table":"standard","member":"war3map.w3u","set":0,)"
+         R"("field":"unam","string":7,"text":"�� ��� �","text_base64":"xOAg7aCAIPCfmA=="})"
+         "\n",
+         "h\xFF\x01x,standard,war3map.w3u,0,unam,7,\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98\r\n"},
+        {"a block of lines that is not UTF-8: its base64 has the lines joined",
+         {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 1, {"\xE9t\xE9\nA", true}},
+         "\"hfoo\": unam=\xE9t\xE9\r\r\nA\r\n",
+         R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":1,)"
+         R"("text":"�t�\r\nA","text_base64":"6XTpDQpB"})"
+         "\n",
+         "hfoo,standard,war3map.w3u,0,unam,1,\"\xE9t\xE9\r\nA\"\r\n"},
+    };
+    for (const FormatCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(written(ReportFormat::kText, c.record), c.text);
+        EXPECT_EQ(written(ReportFormat::kJson, c.record), c.json);
+        EXPECT_EQ(written(ReportFormat::kCsv, c.record), kCsvHeader + c.csv);
+    }
+}
+
+// A value longer than a slice of the output comes out whole, in every format.
+TEST(ReportFormats, WriteLongValuesWhole) {
+    std::string value;
+    for (int i = 0; value.size() < 300000; ++i) value.append(1, '"').append(std::to_string(i)).append("\"\\,\xFF");
+    const NameRecord record{"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {value}};
+    std::string json;
+    std::string csv;
+    std::string base64;
+    for (std::size_t at = 0; at < value.size(); ++at) {
+        const char c = value[at];
+        json += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : c == '\xFF' ? "\xEF\xBF\xBD" : std::string(1, c);
+        csv += c == '"' ? "\"\"" : std::string(1, c);
+    }
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    for (std::size_t at = 0; at < value.size(); at += 3) {
+        std::uint32_t group = 0;
+        const std::size_t have = std::min<std::size_t>(3, value.size() - at);
+        for (std::size_t i = 0; i < 3; ++i) group = group << 8 | (i < have ? static_cast<unsigned char>(value[at + i]) : 0);
+        for (std::size_t i = 0; i < 4; ++i) base64 += i <= have ? kAlphabet[(group >> (18 - 6 * i)) & 0x3F] : '=';
+    }
+    EXPECT_EQ(written(ReportFormat::kText, record), "\"hfoo\": unam=" + value + "\r\n");
+    EXPECT_EQ(written(ReportFormat::kJson, record),
+              R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":")" + json +
+                  R"(","text_base64":")" + base64 + "\"}\n");
+    std::string expectedCsv = kCsvHeader;
+    expectedCsv.append("hfoo,standard,war3map.w3u,0,unam,,\"").append(csv).append("\"\r\n");
+    EXPECT_EQ(written(ReportFormat::kCsv, record), expectedCsv);
+}
+
+}  // namespace
