@@ -1,7 +1,11 @@
 // CSV as RFC 4180 has it: a header row, then a row per name, each ended by
 // CR LF; a field that holds a comma, a double quote, CR or LF in double
 // quotes, its double quotes doubled; bytes as they are.
-#include "report/csv_report.h"
+#include "report/writers.h"
+
+#include <memory>
+
+#include "report/report_output.h"
 
 #include <string>
 
@@ -36,6 +40,16 @@ void appendField(ReportOutput& output, const TriggerString& field) {
     out.append(1, '"');
 }
 
+class CsvWriter : public NameWriter {
+public:
+    // Writes the header row.
+    explicit CsvWriter(std::ostream& report);
+    bool write(const NameRecord& record) override;
+
+private:
+    ReportOutput output_;
+};
+
 }  // namespace
 
 CsvWriter::CsvWriter(std::ostream& report) : output_(report) {
@@ -57,6 +71,10 @@ bool CsvWriter::write(const NameRecord& record) {
     appendField(output_, record.text);
     out.append(kRowEnd);
     return output_.flush();
+}
+
+std::unique_ptr<NameWriter> makeCsvWriter(std::ostream& report) {
+    return std::make_unique<CsvWriter>(report);
 }
 
 }  // namespace unitnames

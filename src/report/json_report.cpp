@@ -1,5 +1,14 @@
-// JSON Lines: one object per name, each line ended by a line feed.
-#include "report/json_report.h"
+// JSON Lines, for programs: one object per name, keys "object", "table",
+// "member", "set", "field", "string" (for references) and "text", each line
+// ended by a line feed. A text or object code that is not valid UTF-8 (older
+// maps in legacy code pages) shows with U+FFFD for each invalid sequence, and
+// its exact bytes follow in base64 ("text_base64", "object_base64"): nothing
+// is lost.
+#include "report/writers.h"
+
+#include <memory>
+
+#include "report/report_output.h"
 
 #include <array>
 #include <cstdint>
@@ -140,6 +149,15 @@ void appendText(ReportOutput& output, std::string_view key, const TriggerString&
     out.append(1, '"');
 }
 
+class JsonLinesWriter : public NameWriter {
+public:
+    explicit JsonLinesWriter(std::ostream& report) : output_(report) {}
+    bool write(const NameRecord& record) override;
+
+private:
+    ReportOutput output_;
+};
+
 }  // namespace
 
 bool JsonLinesWriter::write(const NameRecord& record) {
@@ -154,6 +172,10 @@ bool JsonLinesWriter::write(const NameRecord& record) {
     appendText(output_, "text", record.text);
     out.append("}\n");
     return output_.flush();
+}
+
+std::unique_ptr<NameWriter> makeJsonLinesWriter(std::ostream& report) {
+    return std::make_unique<JsonLinesWriter>(report);
 }
 
 }  // namespace unitnames

@@ -1,8 +1,6 @@
 #include "report/report_format.h"
 
-#include "report/csv_report.h"
-#include "report/json_report.h"
-#include "report/text_report.h"
+#include "report/writers.h"
 
 namespace unitnames {
 
@@ -15,11 +13,11 @@ std::optional<ReportFormat> reportFormatNamed(std::string_view name) {
 
 std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report) {
     switch (format) {
-        case ReportFormat::kJson: return std::make_unique<JsonLinesWriter>(report);
-        case ReportFormat::kCsv: return std::make_unique<CsvWriter>(report);
+        case ReportFormat::kJson: return makeJsonLinesWriter(report);
+        case ReportFormat::kCsv: return makeCsvWriter(report);
         case ReportFormat::kText: break;
     }
-    return std::make_unique<TextReportWriter>(report);
+    return makeTextWriter(report);
 }
 
 }  // namespace unitnames

@@ -1,6 +1,10 @@
 // The text report: `"<object>": <field>=<text>` and a line end, every line
 // feed written as CR LF, every other byte as it is.
-#include "report/text_report.h"
+#include "report/writers.h"
+
+#include <memory>
+
+#include "report/report_output.h"
 
 namespace unitnames {
 
@@ -23,6 +27,15 @@ void appendWithCrLf(std::string& out, std::string_view bytes, std::string_view l
     out.append(bytes);
 }
 
+class TextReportWriter : public NameWriter {
+public:
+    explicit TextReportWriter(std::ostream& report) : output_(report) {}
+    bool write(const NameRecord& record) override;
+
+private:
+    ReportOutput output_;
+};
+
 }  // namespace
 
 bool TextReportWriter::write(const NameRecord& record) {
@@ -39,6 +52,10 @@ bool TextReportWriter::write(const NameRecord& record) {
     }
     line.append(kLineEnd);
     return output_.flush();
+}
+
+std::unique_ptr<NameWriter> makeTextWriter(std::ostream& report) {
+    return std::make_unique<TextReportWriter>(report);
 }
 
 }  // namespace unitnames

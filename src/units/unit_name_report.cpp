@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 
-#include "report/text_report.h"
+#include "report/writers.h"
 
 namespace unitnames {
 
@@ -77,8 +78,8 @@ void walkUnitNames(DataCursor& unitData, std::string_view member, const TriggerS
 }
 
 void writeUnitNameReport(DataCursor& unitData, std::ostream& report, const TriggerStringTable& table) {
-    TextReportWriter writer(report);
-    walkUnitNames(unitData, "war3map.w3u", table, writer);
+    const std::unique_ptr<NameWriter> writer = makeTextWriter(report);
+    walkUnitNames(unitData, "war3map.w3u", table, *writer);
 }
 
 }  // namespace unitnames
