@@ -20,6 +20,8 @@ namespace {
 
 // Large enough that writing costs a few system calls per megabyte.
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+// How much of the report is sent on to the disk at a time.
+constexpr std::uint64_t kWritingToDiskStep = std::uint64_t{1} << 20;
 
 // The temporary file is named after the report, so that one left behind by
 // a run that was killed outright shows what it is.
@@ -126,6 +128,7 @@ ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
         {
             const platform::InterruptsHeldBack heldBack;
             buffer_.file = platform::createExclusive(temporaryPath_, error);
+            buffer_.startsWritingToDisk = true;
             if (buffer_.file != kNoFile) platform::armInterruption(prepared);
         }
         if (buffer_.file == kNoFile && (!platform::alreadyExists(error) || attempt == 100)) {
@@ -198,6 +201,13 @@ bool ReportFile::Buffer::writeOut(const char* bytes, std::size_t count) {
         }
         bytes += written;
         count -= static_cast<std::size_t>(written);
+        written_ += static_cast<std::uint64_t>(written);
+    }
+    // The disk gets the report while it is being made, so that the flush
+    // that puts it in place waits for its last blocks only.
+    if (startsWritingToDisk && written_ - writingToDisk_ >= kWritingToDiskStep) {
+        platform::startWritingToDisk(file, writingToDisk_, written_ - writingToDisk_);
+        writingToDisk_ = written_;
     }
     return error == 0;
 }

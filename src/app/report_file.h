@@ -54,6 +54,7 @@ private:
         bool drain();
 
         platform::FileHandle file = platform::kNoFile;  // of the open temporary file, or the device
+        bool startsWritingToDisk = false;  // the file is flushed to the disk at the end
         int error = 0;            // the system's code of the first failed write
         bool tooLarge = false;    // the report would have passed the limit
 
@@ -68,6 +69,8 @@ private:
         std::unique_ptr<char[]> block_;
         std::uint64_t limit_;
         std::uint64_t accepted_ = 0;
+        std::uint64_t written_ = 0;         // to the file
+        std::uint64_t writingToDisk_ = 0;   // of those, what was sent on to the disk
     };
 
     std::string failureMessage(const std::string& why) const;

@@ -32,6 +32,10 @@ long writeSome(FileHandle file, const char* bytes, std::size_t count);
 // The error to report for a write that wrote nothing without failing.
 int noProgressError();
 bool flushToDisk(FileHandle file);
+// Starts writing `size` bytes of the file from `offset` to the disk, without
+// waiting: the flush at the end then has less to wait for. Nothing where the
+// system has no such call.
+void startWritingToDisk(FileHandle file, std::uint64_t offset, std::uint64_t size);
 bool closeFile(FileHandle file);
 
 // Puts `from` in place of `to` in one step; false with the error when it

@@ -15,9 +15,18 @@ namespace {
 
 constexpr std::string_view kRowEnd = "\r\n";
 
+// Whether a field must be quoted. (The library's find_first_of looks for
+// each byte in the set with a call of its own.)
+bool needsQuotes(std::string_view text) {
+    for (const char c : text) {
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    }
+    return false;
+}
+
 void appendField(ReportOutput& output, const TriggerString& field) {
     std::string& out = output.buffer();
-    const bool quoted = field.linesJoined || field.text.find_first_of(",\"\r\n") != std::string_view::npos;
+    const bool quoted = field.linesJoined || needsQuotes(field.text);
     if (!quoted) {
         out.append(field.text);
         return;

@@ -50,7 +50,11 @@ int noProgressError() {
 }
 
 bool flushToDisk(FileHandle file) {
-    return fsync(static_cast<int>(file)) == 0;
+    return fdatasync(static_cast<int>(file)) == 0;
+}
+
+void startWritingToDisk(FileHandle file, std::uint64_t offset, std::uint64_t size) {
+    sync_file_range(static_cast<int>(file), static_cast<off_t>(offset), static_cast<off_t>(size), SYNC_FILE_RANGE_WRITE);
 }
 
 bool closeFile(FileHandle file) {

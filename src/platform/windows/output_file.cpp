@@ -64,6 +64,8 @@ bool flushToDisk(FileHandle file) {
     return FlushFileBuffers(asHandle(file));
 }
 
+void startWritingToDisk(FileHandle, std::uint64_t, std::uint64_t) {}
+
 bool closeFile(FileHandle file) {
     return CloseHandle(asHandle(file));
 }
