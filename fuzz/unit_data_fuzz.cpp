@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "report/report_format.h"
 #include "strings/trigger_string_table.h"
 #include "units/data_cursor.h"
 #include "units/unit_name_report.h"
@@ -48,6 +49,41 @@ Walk walk(std::string_view bytes) {
     return {buffer.str(), buffer.lines, static_cast<bool>(cursor), cursor.offset()};
 }
 
+// The walk's records in the other formats: as many as the text report's
+// lines, JSON Lines that are valid UTF-8 whatever the data holds, and a CSV
+// header before the rows.
+void checkOtherFormats(std::string_view bytes, std::size_t textLines) {
+    const TriggerStringTable table("STRING 1\n{\nOne\n}\nSTRING 2\r\n{\r\nTwo\r\nlines\r\n}\r\n");
+    std::ostringstream json;
+    {
+        DataCursor cursor(ByteBuffer::copyOf(bytes));
+        walkUnitNames(cursor, "war3map.w3u", table, *makeNameWriter(ReportFormat::kJson, json));
+    }
+    const std::string jsonLines = json.str();
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at < jsonLines.size(); ++at) {
+        const auto c = static_cast<unsigned char>(jsonLines[at]);
+        check(c >= 0x20 || c == '\n');  // control bytes are escaped
+        if (c == '\n') {
+            ++lines;
+            check(at > 0 && jsonLines[at - 1] == '}');
+        }
+        if (c < 0x80) continue;
+        // A lead byte and its continuation bytes: nothing else passes.
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        check(c >= 0xC2 && c <= 0xF4 && at + length <= jsonLines.size());
+        for (std::size_t i = 1; i < length; ++i) check((static_cast<unsigned char>(jsonLines[at + i]) & 0xC0) == 0x80);
+        at += length - 1;
+    }
+    check(lines == textLines);
+    check(jsonLines.empty() || jsonLines.ends_with("}\n"));
+
+    std::ostringstream csv;
+    DataCursor cursor(ByteBuffer::copyOf(bytes));
+    walkUnitNames(cursor, "war3map.w3u", table, *makeNameWriter(ReportFormat::kCsv, csv));
+    check(csv.str().starts_with("object,table,member,set,field,string,text\r\n"));
+}
+
 std::size_t countNameFieldCodes(std::string_view bytes) {
     std::size_t count = 0;
     for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
@@ -68,6 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // Every line is complete: the report ends with a line end.
     check(result.report.empty() || result.report.ends_with("\r\n"));
     check(result.offset <= size);
+    checkOtherFormats(bytes, result.lines);
 
     // What follows the data changes nothing once the walk is complete; while
     // it is not, more data can only add lines after those already written.
