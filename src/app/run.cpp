@@ -46,18 +46,22 @@ std::vector<UnitDataMember> unitDataMembers(const MapSource& map,
                                             std::optional<MemberLoad> unitData,
                                             std::optional<MemberLoad> skinUnitData) {
     std::vector<UnitDataMember> members;
-    for (const auto& [name, load] : {std::pair{kUnitDataMember, &unitData}, std::pair{kSkinUnitDataMember, &skinUnitData}}) {
+    for (const auto& [name, load] :
+         {std::pair{kUnitDataMember, &unitData}, std::pair{kSkinUnitDataMember, &skinUnitData}}) {
         if (!*load) continue;
         DataCursor cursor((*load)->bytes());
         members.push_back({name, std::move(**load), std::move(cursor)});
     }
-    if (members.empty()) throw RunError(map.describeMember(kUnitDataMember), std::string("not found in the ") + map.kind());
+    if (members.empty()) {
+        throw RunError(map.describeMember(kUnitDataMember), std::string("not found in the ") + map.kind());
+    }
     return members;
 }
 
 // Writes the report on a thread of its own, so that the parse of the trigger
 // strings and the walk of the unit data go on while they are still being
-// read (and, from an archive, inflated). Both wait for bytes that have not arrived yet.
+// read (and, from an archive, inflated). Both wait for bytes that have not
+// arrived yet.
 class ReportWriter {
 public:
     ReportWriter(std::shared_ptr<const ArrivingBuffer> triggerStrings, std::vector<UnitDataMember>& unitData,
