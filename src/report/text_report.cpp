@@ -43,12 +43,16 @@ bool TextReportWriter::write(const NameRecord& record) {
     std::string& line = output_.buffer();
     line.assign(1, '"');
     appendWithCrLf(line, record.object);
-    line.append("\": ").append(record.field).append(1, '=');
-    // A long value goes a slice at a time.
+    line.append("\": ", 3).append(record.field).push_back('=');
     const std::string_view value = record.text.text;
-    for (std::size_t at = 0; at < value.size(); at += ReportOutput::kSlice) {
-        appendWithCrLf(line, value.substr(at, ReportOutput::kSlice), lineFeed);
-        output_.flushIfLong();
+    if (value.size() <= ReportOutput::kSlice) {
+        appendWithCrLf(line, value, lineFeed);
+    } else {
+        // A long value goes a slice at a time.
+        for (std::size_t at = 0; at < value.size(); at += ReportOutput::kSlice) {
+            appendWithCrLf(line, value.substr(at, ReportOutput::kSlice), lineFeed);
+            output_.flushIfLong();
+        }
     }
     line.append(kLineEnd);
     return output_.flush();

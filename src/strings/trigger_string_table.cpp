@@ -23,8 +23,6 @@ constexpr std::string_view kIdLinePrefix = "STRING";
 constexpr std::size_t kIdTextOffset = kIdLinePrefix.size() + 1;
 // The lines of a block are stored joined by CR LF, whatever the file used.
 constexpr std::string_view kBodyLineJoin = "\r\n";
-// A block ends at the first line that begins with "}".
-constexpr std::string_view kBlockEnd = "\n}";
 
 // Finds the line feeds of a text in order. Lines of these files are short,
 // a few to a few dozen bytes: a library search per line costs more than the
@@ -255,14 +253,20 @@ TriggerString TriggerStringTable::entry(std::int32_t number) const {
         found = &*at;
     }
     // The text runs to the line feed before the line that closed its block:
-    // the first line after its first that begins with "}".
+    // the first line after its first that begins with "}". A line feed
+    // before that one joins two of its lines.
     const auto offset = static_cast<std::size_t>(*found & 0xFFFFFFFFu);
-    std::size_t end = fileText_.find(kBlockEnd, offset);
+    bool linesJoined = false;
+    std::size_t end = fileText_.find('\n', offset);
+    while (end != std::string_view::npos && end + 1 < fileText_.size() && fileText_[end + 1] != '}') {
+        linesJoined = true;
+        end = fileText_.find('\n', end + 1);
+    }
     if (end == std::string_view::npos) end = fileText_.size();  // unreachable: the block was closed
     std::string_view text = fileText_.substr(offset, end - offset);
     // Cut before the first zero byte: joining the lines puts nothing before it.
     if (hasZeroBytes_) text = text.substr(0, text.find('\0'));
-    return {text, text.find('\n') != std::string_view::npos};
+    return {text, linesJoined};
 }
 
 std::int32_t triggerStringReferenceNumber(std::string_view reference) {
