@@ -207,17 +207,15 @@ void TriggerStringTable::store(std::int32_t number, std::size_t offset) {
         nextCompaction_ = std::max(kFirstCompaction, 2 * entries_.size());
     }
     recent = static_cast<std::uint32_t>(entries_.size());
+    if (!entries_.empty() && numberOf(entries_.back()) >= number) ascending_ = false;
     entries_.push_back(makeEntry(number, offset));
 }
 
 void TriggerStringTable::compact() {
     // Ids mostly come in ascending order already, each once: then there is
     // nothing to do. Sorted in place: no second array of the index's size.
-    if (std::adjacent_find(entries_.begin(), entries_.end(), [](Entry a, Entry b) {
-            return numberOf(a) >= numberOf(b);
-        }) == entries_.end()) {
-        return;
-    }
+    if (ascending_) return;
+    ascending_ = true;
     std::sort(entries_.begin(), entries_.end());
     const auto last = std::unique(entries_.rbegin(), entries_.rend(), [](Entry a, Entry b) {
         return numberOf(a) == numberOf(b);

@@ -78,6 +78,7 @@ private:
     bool hasZeroBytes_ = false;
     std::vector<Entry, LargeAllocator<Entry>> entries_;
     std::size_t nextCompaction_ = 0;
+    bool ascending_ = true;  // every entry's number above the one before it
     // Where the entries of numbers stored lately stand, by number.
     static constexpr std::uint32_t kNoEntry = 0xFFFFFFFF;
     std::array<std::uint32_t, 4096> recentEntries_;
