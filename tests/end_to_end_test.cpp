@@ -365,10 +365,22 @@ TEST_F(EndToEnd, FailuresBeforeTheReportLeaveItUntouched) {
     }
 
     writeFile(report(), kOldReport);
-    const ToolResult result = run({""});
+    ToolResult result = run({""});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "unitnames: \"\": cannot open as a map archive: Invalid argument\n");
     EXPECT_EQ(readFile(report()), kOldReport);
+
+    // A map that is a named pipe or a device is refused without opening it:
+    // a pipe would wait for a writer. (Not things of Windows folders.)
+    if (unitnames::testing::underRunner()) return;
+    ASSERT_EQ(mkfifo((maps_ / "pipe.w3x").c_str(), 0644), 0);
+    for (const auto& [map, what] : {std::pair{maps_ / "pipe.w3x", "a named pipe"}, std::pair{fs::path("/dev/zero"), "a device"}}) {
+        result = runTool({map.string()}, work_, {"timeout", "20"});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "unitnames: " + map.string() + ": cannot open as a map archive: it is " + what +
+                                  ", not a file\n");
+        EXPECT_EQ(readFile(report()), kOldReport);
+    }
 }
 
 // Every member that the map holds is read whole, or the run fails before
@@ -542,6 +554,26 @@ TEST_F(EndToEnd, ManyBlocksCostOneEntryPerNumber) {
     }
 }
 
+// A trigger string cut short by a zero byte in its first line, in a block of
+// 20 million lines, referenced 200,000 times: each reference costs the text
+// it gives, not the block, so the run ends at once (within the processor
+// time its limits give it).
+TEST_F(EndToEnd, AReferenceCostsOnlyTheTextItGives) {
+    std::string strings = "STRING 1\n{\n\0cut\n"s;
+    strings.append(std::size_t{20} << 20, '\n');
+    strings += "}\n";
+    mw::UnitData names;
+    names.originalObjects.push_back({"hfoo", {}});
+    for (int i = 0; i < 200000; ++i) names.originalObjects.back().modifications.push_back(text("unam", "TRIGSTR_1"));
+    const fs::path map =
+        writeMap({{"war3map.w3u", mw::encodeUnitData(names)}, {"war3map.wts", strings, mw::Packing::kSingleUnitBzip2}});
+    const ToolResult result = runOnMap(map, {}, smallArchiveLimits());
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::string expected;
+    for (int i = 0; i < 200000; ++i) expected += "\"hfoo\": unam=\r\n";
+    EXPECT_EQ(readFile(report()), expected);
+}
+
 // Protected maps declare larger tables than they hold, and the archive
 // library reads them: within the bound, such a map is still reported.
 TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
@@ -578,6 +610,23 @@ TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
     }
 }
 
+// Tables that alone would take more than a map's memory are refused before
+// the archive library allocates them: a file of 600 MiB may declare 2^25
+// hash table entries, 512 MiB of them (and here 3 block table entries).
+TEST_F(EndToEnd, RefusesTablesThatWouldPassTheMemoryBeforeReadingThem) {
+    const fs::path map = writeMap(sampleMembers());
+    mw::declareTableSizes(map, 1 << 25, 0);
+    fs::resize_file(map, std::uint64_t{600} << 20);  // sparse: nothing to write
+    writeFile(report(), kOldReport);
+    const ToolResult result = run({map.string()}, smallArchiveLimits());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + map.string() +
+                              ": too large: its tables would take 536870972 bytes of memory, more than the limit of "
+                              "480 MiB for a map's memory\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
+    expectSmallArchivePeakMemory(result);
+}
+
 // The tables a protected map over-declares and a member that declares much
 // would take a run past its memory together: refused before the member is
 // read, by what they declare.
@@ -589,10 +638,10 @@ TEST_F(EndToEnd, RefusesAMapThatWouldPassItsMemory) {
     mw::declareTableSizes(map, 1 << 24, 1 << 22);
     const ToolResult result = runOnMap(map, {}, smallArchiveLimits());
     EXPECT_EQ(result.exitStatus, 1);
-    // 100 MiB, an index of at most 8 bytes for every 11 of it, and the
-    // stored block; tables of 16 bytes a hash entry and 20 a block entry,
-    // and the unit data.
-    const std::string prefix = "unitnames: " + map.string() + ": war3map.wts: too large: reading it takes 1811";
+    // The member's 100 MiB, an index of at most 8 bytes for every 11 of it,
+    // and what inflating it takes; tables of 16 bytes a hash entry and 20 a
+    // block entry, and the unit data.
+    const std::string prefix = "unitnames: " + map.string() + ": war3map.wts: too large: reading it takes ";
     const std::string suffix = " bytes of memory, which with the " +
                                std::to_string((16 << 24) + (20 << 22) + unitData.size()) +
                                " that the map takes already pass the limit of 480 MiB for a map's memory\n";

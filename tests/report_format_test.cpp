@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,40 @@ TEST(ReportFormats, WriteLongValuesWhole) {
     std::string expectedCsv = kCsvHeader;
     expectedCsv.append("hfoo,standard,war3map.w3u,0,unam,,\"").append(csv).append("\"\r\n");
     EXPECT_EQ(written(ReportFormat::kCsv, record), expectedCsv);
+}
+
+// A record as long as a member can be goes to the report in pieces of about
+// a slice: no format holds the whole of it in memory.
+class LargestWrite : public std::streambuf {
+public:
+    std::size_t largest = 0;
+    std::size_t total = 0;
+
+protected:
+    std::streamsize xsputn(const char*, std::streamsize count) override {
+        largest = std::max(largest, static_cast<std::size_t>(count));
+        total += static_cast<std::size_t>(count);
+        return count;
+    }
+};
+
+TEST(ReportFormats, WriteLongRecordsInPieces) {
+    const std::string plain(std::size_t{8} << 20, 'A');
+    const std::string notUtf8 = "\xFF" + plain;
+    const std::string manyLines(std::size_t{4} << 20, '\n');
+    const std::vector<std::pair<const char*, unitnames::TriggerString>> texts = {
+        {"one plain line", {plain}}, {"not UTF-8", {notUtf8}}, {"many empty lines joined", {manyLines, true}}};
+    for (const auto& [name, text] : texts) {
+        for (const ReportFormat format : {ReportFormat::kText, ReportFormat::kJson, ReportFormat::kCsv}) {
+            SCOPED_TRACE(std::string(name) + ", format " + std::to_string(static_cast<int>(format)));
+            LargestWrite buffer;
+            std::ostream report(&buffer);
+            unitnames::makeNameWriter(format, report)
+                ->write({"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 1, text});
+            EXPECT_GT(buffer.total, text.text.size());
+            EXPECT_LE(buffer.largest, std::size_t{256} << 10);
+        }
+    }
 }
 
 }  // namespace

@@ -57,6 +57,18 @@ MapArchive::MapArchive(std::filesystem::path archivePath) : MapSource(std::move(
     // away from other archive families it would otherwise try (and of which
     // a damaged header can make it abort).
     const DeclaredTables tables = checkArchiveHeaderBeforeOpening(path());
+    // The library holds the tables for as long as the archive is open, at
+    // the sizes the header declares (it may shrink them in its own account
+    // of the header afterwards): the hash table as read, 16 bytes an entry,
+    // and the block table with what it makes of it, about 20 (measured: 332
+    // MB for 2^24 block entries). Counted before the library allocates them.
+    const std::uint64_t tableBytes = std::uint64_t{tables.hashEntries} * 16 + std::uint64_t{tables.blockEntries} * 20;
+    if (tableBytes > kMemoryLimit) {
+        throw RunError(displayPath(path()), "too large: its tables would take " + std::to_string(tableBytes) +
+                                                " bytes of memory, more than the limit of " +
+                                                std::to_string(kMemoryLimit >> 20) + " MiB for a map's memory");
+    }
+    holdMemory(tableBytes);
 
     constexpr DWORD kOpenFlags = STREAM_FLAG_READ_ONLY | STREAM_FLAG_WRITE_SHARE | MPQ_OPEN_NO_LISTFILE |
                                  MPQ_OPEN_NO_ATTRIBUTES | MPQ_OPEN_FORCE_MPQ_V1;
@@ -75,12 +87,6 @@ MapArchive::MapArchive(std::filesystem::path archivePath) : MapSource(std::move(
     }
     sectorSize_ = sectorSize;
 
-    // The library holds the tables for as long as the archive is open, at
-    // the sizes the header declares (it may shrink them in its own account
-    // of the header afterwards): the hash table as read, 16 bytes an entry,
-    // and the block table with what it makes of it, about 20 (measured: 332
-    // MB for 2^24 block entries).
-    holdMemory(std::uint64_t{tables.hashEntries} * 16 + std::uint64_t{tables.blockEntries} * 20);
 }
 
 bool MapArchive::isPartOfTheMap(const std::filesystem::path& other) const {
@@ -117,8 +123,9 @@ public:
     void checkBeforeReading() override { checkMemberBeforeReading(archive_, file_, archivePath_, what_); }
 
     // The library keeps a sector of the member, inflated, for reads that end
-    // inside one.
-    std::uint64_t transientBytes() const override { return std::min(sectorSize_, size()); }
+    // inside one, and may inflate a sector through a second buffer of its
+    // size.
+    std::uint64_t transientBytes() const override { return 2 * std::min(sectorSize_, size()); }
 
     std::size_t read(char* into, std::size_t count) override {
         DWORD got = 0;
@@ -173,13 +180,20 @@ public:
         if ((flags_ & MPQ_FILE_COMPRESS) != 0 && storedSize_ < size() && storedSize_ >= 4 &&
             readStored(archive, first, sizeof first)) {
             if (encrypted()) decryptBlock(first, sizeof first, key_);
-            inSteps_ = static_cast<unsigned char>(first[0]) == MPQ_COMPRESSION_BZIP2;
+            const auto methods = static_cast<unsigned char>(first[0]);
+            inSteps_ = methods == MPQ_COMPRESSION_BZIP2;
+            // The library undoes several compressions of one block through a
+            // second buffer of the member's size.
+            severalMethods_ = (methods & (methods - 1)) != 0;
         }
         error_ = 0;
     }
 
-    // The stored block, while it is inflated.
-    std::uint64_t transientBytes() const override { return compressed() ? storedSize_ : 0; }
+    // The stored block, while it is inflated, and the library's second
+    // buffer where it needs one.
+    std::uint64_t transientBytes() const override {
+        return (compressed() ? storedSize_ : 0) + (severalMethods_ ? size() : 0);
+    }
 
     std::size_t preferredStep() const override {
         return inSteps_ ? SectorMemberFile::preferredStep() : static_cast<std::size_t>(size());
@@ -295,6 +309,7 @@ private:
     std::uint64_t position_ = 0;
     std::unique_ptr<char[]> stored_;
     bool inSteps_ = false;
+    bool severalMethods_ = false;
     bool streaming_ = false;
     bz_stream stream_{};
     std::uint64_t inflatedBytes_ = 0;

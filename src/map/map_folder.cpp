@@ -58,25 +58,27 @@ private:
 
 }  // namespace
 
-const std::filesystem::path* findMemberName(const std::vector<std::filesystem::path>& names,
-                                            std::string_view memberName) {
-    const std::filesystem::path* found = nullptr;
-    for (const std::filesystem::path& name : names) {
-        const std::string text = nameText(name);
-        if (text == memberName) return &name;
-        if (found == nullptr && equalIgnoringAsciiCase(text, memberName)) found = &name;
-    }
-    return found;
+MapFolder::MapFolder(std::filesystem::path folderPath) : MapSource(std::move(folderPath)) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(path(), error);
+    if (error) throw RunError(displayPath(path()), "cannot open as a map folder: " + error.message());
 }
 
-MapFolder::MapFolder(std::filesystem::path folderPath) : MapSource(std::move(folderPath)) {
+std::filesystem::path MapFolder::findMemberName(std::string_view memberName) const {
+    std::filesystem::path found;
+    std::string foundText;
     std::error_code error;
     for (std::filesystem::directory_iterator entry(path(), error), end; !error && entry != end;
          entry.increment(error)) {
-        names_.push_back(entry->path().filename());
+        std::filesystem::path name = entry->path().filename();
+        std::string text = nameText(name);
+        if (text == memberName) return name;
+        if (equalIgnoringAsciiCase(text, memberName) && (found.empty() || text < foundText)) {
+            found = std::move(name);
+            foundText = std::move(text);
+        }
     }
-    if (error) throw RunError(displayPath(path()), "cannot open as a map folder: " + error.message());
-    std::sort(names_.begin(), names_.end());
+    return found;
 }
 
 bool MapFolder::isPartOfTheMap(const std::filesystem::path& other) const {
@@ -87,9 +89,9 @@ bool MapFolder::isPartOfTheMap(const std::filesystem::path& other) const {
 }
 
 std::unique_ptr<MemberFile> MapFolder::openMemberFile(const char* memberName, const std::string& what) {
-    const std::filesystem::path* name = findMemberName(names_, memberName);
-    if (name == nullptr) return nullptr;
-    const std::filesystem::path memberPath = path() / *name;
+    const std::filesystem::path name = findMemberName(memberName);
+    if (name.empty()) return nullptr;
+    const std::filesystem::path memberPath = path() / name;
     platform::InputFile file;
     if (std::string why; !file.open(memberPath, why)) throw RunError(what, "cannot open: " + why);
     openedMembers_.push_back(memberPath);

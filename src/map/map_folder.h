@@ -15,8 +15,8 @@ namespace unitnames {
 
 class MapFolder : public MapSource {
 public:
-    // Lists the folder; nothing in it is opened yet. Throws RunError when it
-    // cannot be listed.
+    // Nothing in the folder is opened yet. Throws RunError when it cannot be
+    // listed.
     explicit MapFolder(std::filesystem::path path);
 
     bool isPartOfTheMap(const std::filesystem::path& path) const override;
@@ -26,14 +26,14 @@ protected:
     std::unique_ptr<MemberFile> openMemberFile(const char* memberName, const std::string& what) override;
 
 private:
-    std::vector<std::filesystem::path> names_;          // of the folder's entries, sorted
+    // The name of the folder's entry that holds `memberName`, as an archive
+    // matches names: without regard to the case of ASCII letters, the name
+    // written exactly first, then the first in byte order. Empty when none
+    // does. Only names that match are kept while the folder is listed: a
+    // folder may hold thousands of imports.
+    std::filesystem::path findMemberName(std::string_view memberName) const;
+
     std::vector<std::filesystem::path> openedMembers_;  // the paths of the members opened
 };
-
-// Which of `names` (sorted, of the entries of one folder) holds the member
-// `memberName`, as an archive matches names: without regard to the case of
-// ASCII letters, the name written exactly first. Null when none does.
-const std::filesystem::path* findMemberName(const std::vector<std::filesystem::path>& names,
-                                            std::string_view memberName);
 
 }  // namespace unitnames

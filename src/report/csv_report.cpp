@@ -28,7 +28,7 @@ void appendField(ReportOutput& output, const TriggerString& field) {
     std::string& out = output.buffer();
     const bool quoted = field.linesJoined || needsQuotes(field.text);
     if (!quoted) {
-        out.append(field.text);
+        output.appendInSlices(field.text);
         return;
     }
     out.append(1, '"');
@@ -36,16 +36,16 @@ void appendField(ReportOutput& output, const TriggerString& field) {
         field.text, field.linesJoined,
         [&](std::string_view line) {
             for (std::size_t quote; (quote = line.find('"')) != std::string_view::npos;) {
-                out.append(line.substr(0, quote + 1)).append(1, '"');
+                output.appendInSlices(line.substr(0, quote + 1));
+                out.append(1, '"');
                 line.remove_prefix(quote + 1);
-                output.flushIfLong();
             }
-            for (std::size_t at = 0; at < line.size(); at += ReportOutput::kSlice) {
-                out.append(line.substr(at, ReportOutput::kSlice));
-                output.flushIfLong();
-            }
+            output.appendInSlices(line);
         },
-        [&] { out.append("\r\n"); });
+        [&] {
+            out.append("\r\n");
+            output.flushIfLong();
+        });
     out.append(1, '"');
 }
 

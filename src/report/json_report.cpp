@@ -64,6 +64,12 @@ bool appendJsonCharacters(ReportOutput& output, std::string_view bytes) {
     bool valid = true;
     std::size_t plain = 0;  // where the run of bytes to copy as they are began
     for (std::size_t at = 0; at < bytes.size();) {
+        // A long run of plain bytes goes a slice at a time.
+        if (at - plain >= ReportOutput::kSlice) {
+            out.append(bytes.substr(plain, at - plain));
+            plain = at;
+            output.flushIfLong();
+        }
         const auto c = static_cast<unsigned char>(bytes[at]);
         if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
             ++at;
@@ -103,9 +109,10 @@ class Base64 {
 public:
     explicit Base64(ReportOutput& output) : output_(output) {}
     void add(std::string_view bytes) {
-        for (const char c : bytes) {
-            group_ = group_ << 8 | static_cast<unsigned char>(c);
+        for (std::size_t at = 0; at < bytes.size(); ++at) {
+            group_ = group_ << 8 | static_cast<unsigned char>(bytes[at]);
             if (++count_ == 3) emit(4);
+            if (at % ReportOutput::kSlice == ReportOutput::kSlice - 1) output_.flushIfLong();
         }
         output_.flushIfLong();
     }
@@ -138,7 +145,10 @@ void appendText(ReportOutput& output, std::string_view key, const TriggerString&
     bool valid = true;
     forEachLine(
         text.text, text.linesJoined, [&](std::string_view line) { valid = appendJsonCharacters(output, line) && valid; },
-        [&] { output.buffer().append("\\r\\n"); });
+        [&] {
+            output.buffer().append("\\r\\n");
+            output.flushIfLong();
+        });
     out.append(1, '"');
     if (valid) return;
     out.append(",\"").append(key).append("_base64\":\"");

@@ -19,6 +19,13 @@ public:
     void flushIfLong() {
         if (buffer_.size() >= kSlice) flush();
     }
+    // Appends `bytes` a slice at a time, handing the buffer on as it fills.
+    void appendInSlices(std::string_view bytes) {
+        for (std::size_t at = 0; at < bytes.size(); at += kSlice) {
+            buffer_.append(bytes.substr(at, kSlice));
+            flushIfLong();
+        }
+    }
     // Hands on what the buffer holds; false once the stream can take no more.
     bool flush() {
         stream_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));

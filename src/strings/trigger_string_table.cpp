@@ -222,6 +222,7 @@ void TriggerStringTable::compact() {
     });
     // The last of each number's entries were kept, gathered at the back.
     const auto kept = static_cast<std::size_t>(last - entries_.rbegin());
+    if (kept == entries_.size()) return;
     std::move(entries_.end() - static_cast<std::ptrdiff_t>(kept), entries_.end(), entries_.begin());
     entries_.resize(kept);
 }
@@ -252,19 +253,25 @@ TriggerString TriggerStringTable::entry(std::int32_t number) const {
     }
     // The text runs to the line feed before the line that closed its block:
     // the first line after its first that begins with "}". A line feed
-    // before that one joins two of its lines.
+    // before that one joins two of its lines. It is cut before its first
+    // zero byte (joining the lines puts nothing before it), and the search
+    // stops there: a lookup never reads further than the text it gives.
     const auto offset = static_cast<std::size_t>(*found & 0xFFFFFFFFu);
     bool linesJoined = false;
-    std::size_t end = fileText_.find('\n', offset);
-    while (end != std::string_view::npos && end + 1 < fileText_.size() && fileText_[end + 1] != '}') {
+    for (std::size_t lineStart = offset;;) {
+        const std::size_t lineFeed = fileText_.find('\n', lineStart);
+        const std::size_t lineEnd = lineFeed == std::string_view::npos ? fileText_.size() : lineFeed;
+        if (hasZeroBytes_) {
+            const std::size_t zero = fileText_.substr(0, lineEnd).find('\0', lineStart);
+            if (zero != std::string_view::npos) return {fileText_.substr(offset, zero - offset), linesJoined};
+        }
+        // The last line of the file cannot be inside a stored block.
+        if (lineFeed == std::string_view::npos || lineFeed + 1 == fileText_.size() || fileText_[lineFeed + 1] == '}') {
+            return {fileText_.substr(offset, lineEnd - offset), linesJoined};
+        }
         linesJoined = true;
-        end = fileText_.find('\n', end + 1);
+        lineStart = lineFeed + 1;
     }
-    if (end == std::string_view::npos) end = fileText_.size();  // unreachable: the block was closed
-    std::string_view text = fileText_.substr(offset, end - offset);
-    // Cut before the first zero byte: joining the lines puts nothing before it.
-    if (hasZeroBytes_) text = text.substr(0, text.find('\0'));
-    return {text, linesJoined};
 }
 
 std::int32_t triggerStringReferenceNumber(std::string_view reference) {
