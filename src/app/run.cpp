@@ -3,7 +3,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <string>
 #include <thread>
 #include <utility>

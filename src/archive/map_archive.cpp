@@ -175,10 +175,10 @@ public:
         // A block compressed with bzip2 alone, the most common way for a
         // member stored in one unit, is inflated in steps, so that its
         // readers can start on the first bytes; any other, as a whole.
-        std::ifstream archive(archivePath_, std::ios::binary);
+        archiveFile_.open(archivePath_, std::ios::binary);
         char first[4];
         if ((flags_ & MPQ_FILE_COMPRESS) != 0 && storedSize_ < size() && storedSize_ >= 4 &&
-            readStored(archive, first, sizeof first)) {
+            readStored(first, sizeof first)) {
             if (encrypted()) decryptBlock(first, sizeof first, key_);
             const auto methods = static_cast<unsigned char>(first[0]);
             inSteps_ = methods == MPQ_COMPRESSION_BZIP2;
@@ -201,24 +201,15 @@ public:
 
     std::size_t read(char* into, std::size_t count) override {
         if (inSteps_) return inflateStep(into, count);
-        std::ifstream archive(archivePath_, std::ios::binary);
         if (!compressed()) {
             // Stored as it is: read straight into the buffer.
             const std::size_t stored = std::min<std::size_t>(count, storedSize_);
-            if (!readStored(archive, into, stored)) return 0;
+            if (!readStored(into, stored)) return 0;
             if (encrypted()) decryptBlock(into, stored, key_);
             if (stored != count) error_ = ERROR_FILE_CORRUPT;
             return stored;
         }
-        // The stored block must lie within the file before room is made
-        // for it: its size is only what the archive says.
-        std::error_code unknown;
-        const std::uintmax_t fileSize = std::filesystem::file_size(archivePath_, unknown);
-        if (unknown || position_ + storedSize_ > fileSize) {
-            error_ = ERROR_HANDLE_EOF;
-            return 0;
-        }
-        if (!loadStored(archive)) return 0;
+        if (!loadStored()) return 0;
         int inflated = static_cast<int>(count);
         const int result = (flags_ & MPQ_FILE_COMPRESS) != 0
                                ? SCompDecompress(into, &inflated, stored_.get(), static_cast<int>(storedSize_))
@@ -238,7 +229,7 @@ private:
 
     // The stored block, read and decrypted. It must lie within the file
     // before room is made for it: its size is only what the archive says.
-    bool loadStored(std::ifstream& archive) {
+    bool loadStored() {
         std::error_code unknown;
         const std::uintmax_t fileSize = std::filesystem::file_size(archivePath_, unknown);
         if (unknown || position_ + storedSize_ > fileSize) {
@@ -250,7 +241,7 @@ private:
             error_ = ERROR_NOT_ENOUGH_MEMORY;
             return false;
         }
-        if (!readStored(archive, stored_.get(), storedSize_)) return false;
+        if (!readStored(stored_.get(), storedSize_)) return false;
         if (encrypted()) decryptBlock(stored_.get(), storedSize_, key_);
         return true;
     }
@@ -260,8 +251,7 @@ private:
     // stream must end with the member's last byte, as there.
     std::size_t inflateStep(char* into, std::size_t count) {
         if (!streaming_) {
-            std::ifstream archive(archivePath_, std::ios::binary);
-            if (!loadStored(archive)) return 0;
+            if (!loadStored()) return 0;
             stream_ = bz_stream{};
             if (BZ2_bzDecompressInit(&stream_, 0, 0) != BZ_OK) {
                 error_ = ERROR_NOT_ENOUGH_MEMORY;
@@ -294,9 +284,11 @@ private:
         return count;
     }
 
-    bool readStored(std::ifstream& archive, char* into, std::size_t count) {
-        if (!archive.seekg(static_cast<std::streamoff>(position_)) ||
-            !archive.read(into, static_cast<std::streamsize>(count))) {
+    // The first `count` bytes of the stored block, as they lie in the file.
+    bool readStored(char* into, std::size_t count) {
+        archiveFile_.clear();
+        if (!archiveFile_.seekg(static_cast<std::streamoff>(position_)) ||
+            !archiveFile_.read(into, static_cast<std::streamsize>(count))) {
             error_ = ERROR_HANDLE_EOF;
             return false;
         }
@@ -307,6 +299,7 @@ private:
     DWORD storedSize_ = 0;
     DWORD key_ = 0;
     std::uint64_t position_ = 0;
+    std::ifstream archiveFile_;  // the archive, opened again to read the stored block
     std::unique_ptr<char[]> stored_;
     bool inSteps_ = false;
     bool severalMethods_ = false;
