@@ -31,7 +31,7 @@ using unitnames::testing::ToolResult;
 namespace {
 
 const std::string kUsage =
-    "usage: unitnames [-o FILE] [-f text|json|csv] [--] MAP\n"
+    "usage: unitnames [-o FILE] [-f text|json|csv] [-l CODE|all] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 const std::string kOldReport = "an earlier report\r\n";
 
@@ -255,7 +255,7 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
     const fs::path map = writeMap(sampleMembers());
     fs::copy_file(map, maps_ / "-dash.w3x");
     const std::string usageError = "\n" + kUsage;
-    const std::vector<CommandLineCase> cases = {
+    std::vector<CommandLineCase> cases = {
         {"no argument", {}, 0, "", "", {}},
         {"help", {"--help"}, 0, "HELP", "", {}},
         {"help, short", {"-h", "MAP"}, 0, "HELP", "", {}},
@@ -283,7 +283,29 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
         {"an unknown format, short", {"-fJSON", "MAP"}, 2, "",
          "unitnames: -fJSON: unknown format; the formats are text, json and csv" + usageError, {}},
         {"-f without a format", {"-f"}, 2, "", "unitnames: -f: needs a format (text, json or csv)" + usageError, {}},
+        // The sample map carries no language of its own: its default texts,
+        // and a notice.
+        {"a language the map does not carry", {"--locale", "de_de", "MAP"}, 0, "",
+         "unitnames: MAP: carries no trigger strings in deDE; the report gives its default texts\n", {"out.txt"},
+         "out.txt"},
+        {"-lCODE", {"-lPT-br", "MAP"}, 0, "",
+         "unitnames: MAP: carries no trigger strings in ptBR; the report gives its default texts\n", {"out.txt"},
+         "out.txt"},
+        {"--locale=all", {"--locale=all", "-f", "json", "MAP"}, 0, "", "", {"out.txt"}},
+        {"all in the text format", {"-l", "ALL", "MAP"}, 2, "",
+         "unitnames: -l ALL: needs -f json or -f csv: a line of the text report cannot say its language" + usageError,
+         {}},
+        {"-l without a code", {"-l"}, 2, "", "unitnames: -l: needs a language code (such as deDE) or all" + usageError,
+         {}},
+        {"--locale= without a code", {"--locale=", "MAP"}, 2, "",
+         "unitnames: --locale=: needs a language code (such as deDE) or all" + usageError, {}},
     };
+    const std::string notALanguage =
+        ": not a language code; give two letters and two, such as deDE, de_DE or de-DE, or all" + usageError;
+    for (const char* code : {"de", "deDEx", "de DE", "d1DE", "../deDE", "deDE/..", "de_D", "ÄäDE"}) {
+        cases.push_back({code, {"--locale", code, "MAP"}, 2, "", "unitnames: --locale " + std::string(code) + notALanguage,
+                         {}});
+    }
     for (const CommandLineCase& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(work_);
@@ -307,7 +329,9 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
         } else {
             EXPECT_EQ(result.out, c.out);
         }
-        EXPECT_EQ(result.err, c.err);
+        std::string err = c.err;
+        if (const std::size_t at = err.find(": MAP: carries"); at != std::string::npos) err.replace(at + 2, 3, map.string());
+        EXPECT_EQ(result.err, err);
         std::vector<std::string> files = workFiles();
         std::erase(files, "-dash.w3x");
         EXPECT_EQ(files, c.files);
@@ -761,6 +785,7 @@ TEST_F(EndToEnd, WritesJsonLinesAndCsv) {
         nlohmann::json value = {{"object", object}, {"table", table}, {"member", member},
                                 {"set", set},       {"field", field}, {"text", text}};
         if (string) value["string"] = *string;
+        if (string) value["resolved"] = *string == 404 ? "missing" : "default";
         return value;
     };
     const std::vector<nlohmann::json> expectedRecords = {
@@ -774,15 +799,15 @@ TEST_F(EndToEnd, WritesJsonLinesAndCsv) {
         record("h000hkni", "custom", "war3mapSkin.w3u", 0, "unsf", 404, ""),
     };
     const std::string expectedCsv =
-        "object,table,member,set,field,string,text\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,\"Old \"\"Footman\"\", the first\"\r\n"
-        "hfoo,standard,war3mapSkin.w3u,0,unam,,Footman Captain\r\n"
-        "hfoo,standard,war3mapSkin.w3u,0,upro,1,\"Sir Aldric\r\"\r\n"
-        "hpea,standard,war3mapSkin.w3u,0,unam,2,\"Villager\r\"\r\n"
-        "hpea,standard,war3mapSkin.w3u,1,unsf,,(Builder)\r\n"
-        "h000hkni,custom,war3mapSkin.w3u,0,unam,,Рыцарь\r\n"
-        "h000hkni,custom,war3mapSkin.w3u,0,upro,3,\"騎士団長\r\r\nof the Watch\r\"\r\n"
-        "h000hkni,custom,war3mapSkin.w3u,0,unsf,404,\r\n";
+        "object,table,member,set,field,string,text,locale,resolved\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,\"Old \"\"Footman\"\", the first\",,\r\n"
+        "hfoo,standard,war3mapSkin.w3u,0,unam,,Footman Captain,,\r\n"
+        "hfoo,standard,war3mapSkin.w3u,0,upro,1,\"Sir Aldric\r\",,default\r\n"
+        "hpea,standard,war3mapSkin.w3u,0,unam,2,\"Villager\r\",,default\r\n"
+        "hpea,standard,war3mapSkin.w3u,1,unsf,,(Builder),,\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,unam,,Рыцарь,,\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,upro,3,\"騎士団長\r\r\nof the Watch\r\",,default\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,unsf,404,,,missing\r\n";
     // Each line a JSON object, ended by a line feed alone, on every platform.
     const auto expectJsonLines = [&](const std::string& bytes, std::size_t count) {
         std::vector<nlohmann::json> records;

@@ -13,6 +13,7 @@ using namespace std::string_literals;
 using unitnames::NameRecord;
 using unitnames::ObjectTable;
 using unitnames::ReportFormat;
+using unitnames::Resolution;
 
 namespace {
 
@@ -30,7 +31,7 @@ std::string written(ReportFormat format, const NameRecord& record) {
     return report.str();
 }
 
-constexpr const char* kCsvHeader = "object,table,member,set,field,string,text\r\n";
+constexpr const char* kCsvHeader = "object,table,member,set,field,string,text,locale,resolved\r\n";
 
 TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
     const std::vector<FormatCase> cases = {
@@ -39,27 +40,27 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          "\"hfoo\": unam=Footman Captain\r\n",
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":"Footman Captain"})"
          "\n",
-         "hfoo,standard,war3map.w3u,0,unam,,Footman Captain\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,,Footman Captain,,\r\n"},
         {"a reference to a block of lines, in the skin member's custom table, set 2",
          {"h000hkni", ObjectTable::kCustom, "war3mapSkin.w3u", 2, "upro", 3, {"Кнайт 騎士\r\nof the Watch\r", true}},
          "\"h000hkni\": upro=Кнайт 騎士\r\r\r\nof the Watch\r\r\n",
          R"({"object":"h000hkni","table":"custom","member":"war3mapSkin.w3u","set":2,"field":"upro","string":3,)"
          R"("text":"Кнайт 騎士\r\r\nof the Watch\r"})"
          "\n",
-         "h000hkni,custom,war3mapSkin.w3u,2,upro,3,\"Кнайт 騎士\r\r\nof the Watch\r\"\r\n"},
+         "h000hkni,custom,war3mapSkin.w3u,2,upro,3,\"Кнайт 騎士\r\r\nof the Watch\r\",,\r\n"},
         {"a reference to a missing string",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unsf", -404, {""}},
          "\"hpea\": unsf=\r\n",
          R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unsf","string":-404,"text":""})"
          "\n",
-         "hpea,standard,war3map.w3u,0,unsf,-404,\r\n"},
+         "hpea,standard,war3map.w3u,0,unsf,-404,,,\r\n"},
         {"quotes, commas, a CR, a line feed, a backslash and other control bytes in a literal text",
          {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Say \"hi\", then\rgo\nC:\\\t\x01\x7F"}},
          "\"hfoo\": unam=Say \"hi\", then\rgo\r\nC:\\\t\x01\x7F\r\n",
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam",)"
          R"("text":"Say \"hi\", then\rgo\nC:\\\t\u0001)"
          "\x7F\"}\n",
-         "hfoo,standard,war3map.w3u,0,unam,,\"Say \"\"hi\"\", then\rgo\nC:\\\t\x01\x7F\"\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,,\"Say \"\"hi\"\", then\rgo\nC:\\\t\x01\x7F\",,\r\n"},
         {"texts and object codes that are not UTF-8: replaced, and their bytes in base64",
          {"h\xFF\x01x", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 7, {"\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98"}},
          "\"h\xFF\x01x\": unam=\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98\r\n",
@@ -68,14 +69,37 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          R"({"object":"h�\u0001x","object_base64":"aP8BeA==","table":"standard","member":"war3map.w3u","set":0,)"
          R"("field":"unam","string":7,"text":"�� ��� �","text_base64":"xOAg7aCAIPCfmA=="})"
          "\n",
-         "h\xFF\x01x,standard,war3map.w3u,0,unam,7,\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98\r\n"},
+         "h\xFF\x01x,standard,war3map.w3u,0,unam,7,\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98,,\r\n"},
         {"a block of lines that is not UTF-8: its base64 has the lines joined",
          {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 1, {"\xE9t\xE9\nA", true}},
          "\"hfoo\": unam=\xE9t\xE9\r\r\nA\r\n",
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":1,)"
          R"("text":"�t�\r\nA","text_base64":"6XTpDQpB"})"
          "\n",
-         "hfoo,standard,war3map.w3u,0,unam,1,\"\xE9t\xE9\r\nA\"\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,1,\"\xE9t\xE9\r\nA\",,\r\n"},
+        {"a name in a language, from its own trigger strings",
+         {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"Dorfbewohner"}, Resolution::kLocale, "deDE",
+          {"Villager"}},
+         "\"hpea\": unam=Dorfbewohner\r\n",
+         R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":2,)"
+         R"("text":"Dorfbewohner","locale":"deDE","resolved":"locale"})"
+         "\n",
+         "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale\r\n"},
+        {"a name in the default texts, from the default trigger strings",
+         {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"Villager"}, Resolution::kDefault},
+         "\"hpea\": unam=Villager\r\n",
+         R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":2,)"
+         R"("text":"Villager","resolved":"default"})"
+         "\n",
+         "hpea,standard,war3map.w3u,0,unam,2,Villager,,default\r\n"},
+        {"a literal name in a language, the same as in the default texts",
+         {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Footman"}, Resolution::kLiteral,
+          "ruRU"},
+         "\"hfoo\": unam=Footman\r\n",
+         R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":"Footman",)"
+         R"("locale":"ruRU"})"
+         "\n",
+         "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,\r\n"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -110,7 +134,7 @@ TEST(ReportFormats, WriteLongValuesWhole) {
               R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":")" + json +
                   R"(","text_base64":")" + base64 + "\"}\n");
     std::string expectedCsv = kCsvHeader;
-    expectedCsv.append("hfoo,standard,war3map.w3u,0,unam,,\"").append(csv).append("\"\r\n");
+    expectedCsv.append("hfoo,standard,war3map.w3u,0,unam,,\"").append(csv).append("\",,\r\n");
     EXPECT_EQ(written(ReportFormat::kCsv, record), expectedCsv);
 }
 

@@ -2,12 +2,15 @@
 
 #include <optional>
 #include <string_view>
+#include <utility>
 
+#include "common/ascii.h"
+#include "common/locale_code.h"
 
 namespace unitnames {
 
 const char* const kUsage =
-    "usage: unitnames [-o FILE] [-f text|json|csv] [--] MAP\n"
+    "usage: unitnames [-o FILE] [-f text|json|csv] [-l CODE|all] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 
 const char* const kHelp =
@@ -27,6 +30,13 @@ const char* const kHelp =
     "                     text (the default), json (JSON Lines: one object per\n"
     "                     name, with where it comes from) or csv (RFC 4180,\n"
     "                     with a header row)\n"
+    "  -l, --locale CODE  the names in the language CODE (deDE, de_DE or de-DE,\n"
+    "                     any case), from its own trigger strings\n"
+    "                     (_Locales/deDE.w3mod/war3map.wts, or war3map.wts\n"
+    "                     stored under the language's locale ID); a name it\n"
+    "                     does not translate keeps its default text. all: each\n"
+    "                     name in the default texts, then in every language the\n"
+    "                     map carries (json and csv only)\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "  --                 end of the options (for a map whose name begins with -)\n"
@@ -48,10 +58,20 @@ std::filesystem::path fromText(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+constexpr const char* kNeedsLocale = "needs a language code (such as deDE) or all";
+
+// Options that cannot go together, once all are read.
+void checkTogether(const CommandLine& line, const std::string& localeOption) {
+    if (line.locales.kind == LocaleChoice::Kind::kAll && line.format == ReportFormat::kText) {
+        throw UsageError(localeOption, "needs -f json or -f csv: a line of the text report cannot say its language");
+    }
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments) {
     CommandLine line;
+    std::string localeOption;  // as given, for messages
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string text = asText(arguments[at]);
         const auto takeFile = [&](const std::string& option) {
@@ -64,10 +84,25 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             if (!format) throw UsageError(option, "unknown format; the formats are text, json and csv");
             line.format = *format;
         };
+        const auto takeLocale = [&](const std::string& option, std::string_view code) {
+            if (code.empty()) throw UsageError(option, kNeedsLocale);
+            localeOption = option;
+            if (equalIgnoringAsciiCase(code, "all")) {
+                line.locales = {LocaleChoice::Kind::kAll, {}};
+                return;
+            }
+            std::optional<std::string> normalised = normaliseLocaleCode(code);
+            if (!normalised) {
+                throw UsageError(option, "not a language code; give two letters and two, such as deDE, de_DE or "
+                                         "de-DE, or all");
+            }
+            line.locales = {LocaleChoice::Kind::kOne, std::move(*normalised)};
+        };
         if (text == "--") {
             if (at + 1 == arguments.size()) break;
             line.action = CommandLine::Action::kReport;
             line.mapPath = arguments[at + 1];
+            checkTogether(line, localeOption);
             return line;
         }
         if (text == "-h" || text == "--help") {
@@ -92,6 +127,20 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             takeFormat(text, std::string_view(text).substr(2));
             continue;
         }
+        if (text == "-l" || text == "--locale") {
+            if (at + 1 == arguments.size()) throw UsageError(text, kNeedsLocale);
+            const std::string code = asText(arguments[++at]);
+            takeLocale(text + " " + code, code);
+            continue;
+        }
+        if (text.starts_with("--locale=")) {
+            takeLocale(text, std::string_view(text).substr(9));
+            continue;
+        }
+        if (text.starts_with("-l")) {
+            takeLocale(text, std::string_view(text).substr(2));
+            continue;
+        }
         if (text == "-o" || text == "--output") {
             line.reportPath = takeFile(text);
         } else if (text.starts_with("--output=")) {
@@ -104,6 +153,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             // The map; whatever follows it is not read.
             line.action = CommandLine::Action::kReport;
             line.mapPath = arguments[at];
+            checkTogether(line, localeOption);
             return line;
         }
         if (line.reportPath.empty()) throw UsageError(text, "needs a file name");

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/run.h"
 #include "report/report_format.h"
 
 namespace unitnames {
@@ -18,6 +19,7 @@ struct CommandLine {
     // Where the report goes; "-" stands for standard output.
     std::filesystem::path reportPath = "out.txt";
     ReportFormat format = ReportFormat::kText;
+    LocaleChoice locales;
 };
 
 // How the tool was called wrongly: the option concerned and why.

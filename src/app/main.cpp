@@ -1,7 +1,8 @@
-// unitnames [-o FILE] [--] MAP: lists the unit names, proper names and
-// suffixes that a map's unit data sets, with trigger-string references
-// resolved, in "out.txt" in the current working directory (or FILE). The map
-// is an archive or a folder of its members.
+// unitnames [-o FILE] [-f FORMAT] [-l CODE] [--] MAP: lists the unit names,
+// proper names and suffixes that a map's unit data sets, with trigger-string
+// references resolved (in the default texts or a language's), in "out.txt"
+// in the current working directory (or FILE). The map is an archive or a
+// folder of its members.
 #include "app/main.h"
 
 #include <StormLib.h>
@@ -28,7 +29,11 @@ void tell(const std::string& text) {
 // Every failure is reported here, once.
 int runAndReport(const CommandLine& line) {
     try {
-        runUnitNames(line.mapPath, line.reportPath, line.format);
+        std::string notices;
+        for (const std::string& notice : runUnitNames(line.mapPath, line.reportPath, line.format, line.locales)) {
+            notices += "unitnames: " + notice + "\n";
+        }
+        if (!notices.empty()) tell(notices);
         return 0;
     } catch (const RunError& error) {
         std::string messages;

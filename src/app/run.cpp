@@ -8,9 +8,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/open_map.h"
 #include "app/report_file.h"
 #include "common/run_error.h"
 #include "map/map_source.h"
+#include "strings/translated_names.h"
 #include "strings/trigger_string_table.h"
 #include "units/data_cursor.h"
 #include "units/unit_name_report.h"
@@ -57,18 +59,49 @@ std::vector<UnitDataMember> unitDataMembers(const MapSource& map,
     return members;
 }
 
+// A language's trigger strings, as the run reads them: nothing when the map
+// does not carry the language asked for.
+struct LanguageStrings {
+    std::string code;
+    std::optional<MemberLoad> load;
+};
+
+// The languages `locales` asks for, their trigger strings opened.
+std::vector<LanguageStrings> openLanguages(MapSource& map, const LocaleChoice& locales) {
+    std::vector<std::string> codes;
+    if (locales.kind == LocaleChoice::Kind::kOne) codes.push_back(locales.code);
+    if (locales.kind == LocaleChoice::Kind::kAll) codes = map.locales();
+    std::vector<LanguageStrings> languages;
+    for (std::string& code : codes) {
+        std::optional<MemberLoad> load = map.openLocaleStrings(code, &TriggerStringTable::indexBytesBound);
+        languages.push_back({std::move(code), std::move(load)});
+    }
+    return languages;
+}
+
 // Writes the report on a thread of its own, so that the parse of the trigger
 // strings and the walk of the unit data go on while they are still being
 // read (and, from an archive, inflated). Both wait for bytes that have not
-// arrived yet.
+// arrived yet. The trigger strings are parsed in the order they are read:
+// the default ones, then each language's.
 class ReportWriter {
 public:
-    ReportWriter(std::shared_ptr<const ArrivingBuffer> triggerStrings, std::vector<UnitDataMember>& unitData,
-                 NameWriter& names)
-        : thread_([this, strings = std::move(triggerStrings), &unitData, &names]() mutable {
+    ReportWriter(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std::vector<LanguageStrings>& languages,
+                 const LocaleChoice& locales, std::vector<UnitDataMember>& unitData, NameWriter& names)
+        : thread_([this, strings = std::move(triggerStrings), &languages, &locales, &unitData, &names]() mutable {
               try {
                   const TriggerStringTable table(std::move(strings));
-                  for (UnitDataMember& member : unitData) walkUnitNames(member.data, member.name, table, names);
+                  std::vector<std::unique_ptr<TriggerStringTable>> languageTables;
+                  std::vector<TranslatedNames::Language> translations;
+                  for (const LanguageStrings& language : languages) {
+                      if (language.load) {
+                          languageTables.push_back(std::make_unique<TriggerStringTable>(language.load->bytes()));
+                      }
+                      translations.push_back({language.code, language.load ? languageTables.back().get() : nullptr});
+                  }
+                  TranslatedNames translated(std::move(translations), locales.kind == LocaleChoice::Kind::kAll, names);
+                  NameWriter& writer = locales.kind == LocaleChoice::Kind::kDefault ? names : translated;
+                  for (UnitDataMember& member : unitData) walkUnitNames(member.data, member.name, table, writer);
               } catch (...) {
                   failure_ = std::current_exception();
               }
@@ -90,7 +123,8 @@ private:
 
 }  // namespace
 
-void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::path& reportPath, ReportFormat format) {
+std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::path& reportPath,
+                                      ReportFormat format, const LocaleChoice& locales) {
     const std::unique_ptr<MapSource> map = openMap(mapPath);
     // The members are opened in this order, then read, the trigger strings
     // first, while the report is written.
@@ -99,6 +133,7 @@ void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::p
     std::optional<MemberLoad> triggerStrings =
         map->openMember(kTriggerStringMember, &TriggerStringTable::indexBytesBound);
     std::optional<MemberLoad> skinUnitData = map->openMember(kSkinUnitDataMember);
+    std::vector<LanguageStrings> languages = openLanguages(*map, locales);
     // The tool never writes to the map, not even by replacing it, or a
     // member of it, with its report.
     if (map->isPartOfTheMap(reportPath)) {
@@ -110,6 +145,12 @@ void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::p
     std::shared_ptr<ArrivingBuffer> triggerStringBytes =
         triggerStrings ? triggerStrings->bytes()
                        : std::make_shared<ArrivingBuffer>(ByteBuffer(), ArrivingBuffer::Arrival::kComplete);
+    // Nobody should take the default texts for a translation.
+    std::vector<std::string> notices;
+    if (locales.kind == LocaleChoice::Kind::kOne && !languages.front().load) {
+        notices.push_back(displayPath(mapPath) + ": carries no trigger strings in " + locales.code +
+                          "; the report gives its default texts");
+    }
 
     // Begun now, in a temporary file that replaces an earlier report only
     // once it is written: a run that fails before leaves that report as it
@@ -117,14 +158,20 @@ void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::p
     ReportFile report(reportPath);
     const std::unique_ptr<NameWriter> names = makeNameWriter(format, report.stream());
     {
-        ReportWriter writer(triggerStringBytes, unitData, *names);
+        ReportWriter writer(triggerStringBytes, languages, locales, unitData, *names);
         try {
             if (triggerStrings) triggerStrings->load();
+            for (LanguageStrings& language : languages) {
+                if (language.load) language.load->load();
+            }
             for (UnitDataMember& member : unitData) member.load.load();
         } catch (...) {
             // The run fails. The parse and the walk end where the bytes stop,
             // and must not wait for a member that will not be read.
             triggerStringBytes->close();
+            for (LanguageStrings& language : languages) {
+                if (language.load) language.load->bytes()->close();
+            }
             for (UnitDataMember& member : unitData) member.load.bytes()->close();
             throw;
         }
@@ -139,7 +186,11 @@ void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::p
     for (const UnitDataMember& member : unitData) {
         if (!member.data) endedEarly.push_back(endedEarlyMessage(member));
     }
-    if (!endedEarly.empty()) throw RunError(std::move(endedEarly));
+    if (!endedEarly.empty()) {
+        endedEarly.insert(endedEarly.begin(), notices.begin(), notices.end());
+        throw RunError(std::move(endedEarly));
+    }
+    return notices;
 }
 
 }  // namespace unitnames

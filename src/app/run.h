@@ -2,17 +2,33 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "report/report_format.h"
 
 namespace unitnames {
 
+// The languages a run gives the names in.
+struct LocaleChoice {
+    enum class Kind {
+        kDefault,  // the map's default texts
+        kOne,      // one language's
+        kAll,      // the default texts, then those of every language the map carries
+    };
+    Kind kind = Kind::kDefault;
+    std::string code;  // kOne: the language, normalised ("deDE")
+};
+
 // Reads the unit data and trigger strings of the map at `mapPath` (an
 // archive, or a folder of members) and writes the report to `reportPath`
 // ("out.txt" in the working directory unless the caller says otherwise; "-"
-// for standard output), in `format`. Throws RunError for everything that
-// goes wrong, and may let std::bad_alloc through.
-void runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::path& reportPath = "out.txt",
-                  ReportFormat format = ReportFormat::kText);
+// for standard output), in `format`, in the languages `locales` asks for.
+// Gives what the user should be told although the run succeeded ("<what>:
+// <why>": a language asked for that the map does not carry). Throws RunError
+// for everything that goes wrong, and may let std::bad_alloc through.
+std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath,
+                                      const std::filesystem::path& reportPath = "out.txt",
+                                      ReportFormat format = ReportFormat::kText, const LocaleChoice& locales = {});
 
 }  // namespace unitnames

@@ -12,6 +12,11 @@
 #endif
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
 #include <cstring>
 #include <fstream>
 #include <new>
@@ -317,6 +322,10 @@ std::unique_ptr<MemberFile> MapArchive::openMemberFile(const char* memberName, c
         if (code == ERROR_FILE_NOT_FOUND) return nullptr;
         throw RunError(what, "cannot open: " + describeLibraryError(code));
     }
+    return memberFile(handle, what);
+}
+
+std::unique_ptr<MemberFile> MapArchive::memberFile(void* handle, const std::string& what) {
     const bool singleUnit = (fileInfo<DWORD>(handle, SFileInfoFlags) & MPQ_FILE_SINGLE_UNIT) != 0;
     std::unique_ptr<MemberFile> file =
         singleUnit ? std::make_unique<SingleUnitMemberFile>(handle_.get(), handle, path(), what, sectorSize_)
@@ -325,6 +334,98 @@ std::unique_ptr<MemberFile> MapArchive::openMemberFile(const char* memberName, c
         throw RunError(what, "cannot get its size: " + describeLibraryError(GetLastError()));
     }
     return file;
+}
+
+namespace {
+
+// The languages of the game, each with the Windows locale ID under which
+// maps of older editors store its "war3map.wts".
+struct GameLocale {
+    const char* code;
+    LCID id;
+};
+constexpr GameLocale kGameLocales[] = {
+    {"csCZ", 0x0405}, {"deDE", 0x0407}, {"enGB", 0x0809}, {"enUS", 0x0409}, {"esES", 0x040A},
+    {"esMX", 0x080A}, {"frFR", 0x040C}, {"huHU", 0x040E}, {"itIT", 0x0410}, {"jaJP", 0x0411},
+    {"koKR", 0x0412}, {"plPL", 0x0415}, {"ptBR", 0x0416}, {"ptPT", 0x0816}, {"ruRU", 0x0419},
+    {"thTH", 0x041E}, {"trTR", 0x041F}, {"zhCN", 0x0804}, {"zhTW", 0x0404},
+};
+
+constexpr const char* kTriggerStringMember = "war3map.wts";
+
+// Current editors keep a language's trigger strings in a member of their own.
+// The archive compares names without regard to case, "/" as "\".
+std::string localeMemberName(const std::string& code) {
+    return "_Locales\\" + code + ".w3mod\\" + kTriggerStringMember;
+}
+
+std::string hexLocaleId(LCID id) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string text = "0x";
+    for (int shift = 12; shift >= 0; shift -= 4) text.push_back(kHex[(id >> shift) & 0xF]);
+    return text;
+}
+
+// The library opens members in the locale set for the whole process, and
+// falls back to the neutral one: set for one open, then set back.
+class LocaleForOpening {
+public:
+    explicit LocaleForOpening(LCID id) { SFileSetLocale(id); }
+    ~LocaleForOpening() { SFileSetLocale(0); }
+    LocaleForOpening(const LocaleForOpening&) = delete;
+    LocaleForOpening& operator=(const LocaleForOpening&) = delete;
+};
+
+}  // namespace
+
+std::vector<std::string> MapArchive::locales() {
+    // An archive need not list its members: the languages are looked for by
+    // name, those of the game.
+    std::set<std::string> codes;
+    for (const GameLocale& locale : kGameLocales) {
+        if (SFileHasFile(handle_.get(), localeMemberName(locale.code).c_str())) codes.insert(locale.code);
+    }
+    // Every locale ID under which the trigger strings are stored, in one
+    // walk of the hash table. Real maps store a few; the rest of a longer
+    // list is left unread.
+    std::array<LCID, 256> ids{};
+    DWORD count = ids.size();
+    SFileEnumLocales(handle_.get(), kTriggerStringMember, ids.data(), &count, 0);
+    for (DWORD i = 0; i < std::min<DWORD>(count, ids.size()); ++i) {
+        for (const GameLocale& locale : kGameLocales) {
+            if (locale.id == ids[i]) codes.insert(locale.code);
+        }
+    }
+    return {codes.begin(), codes.end()};
+}
+
+MapSource::FoundMember MapArchive::openLocaleStringsFile(const std::string& code) {
+    // The member of current editors first.
+    const std::string name = localeMemberName(code);
+    std::string what = describeMember(name);
+    if (std::unique_ptr<MemberFile> file = openMemberFile(name.c_str(), what)) return {std::move(what), std::move(file)};
+
+    // Then the trigger strings stored under the language's locale ID.
+    const auto locale = std::find_if(std::begin(kGameLocales), std::end(kGameLocales),
+                                     [&](const GameLocale& known) { return code == known.code; });
+    if (locale == std::end(kGameLocales)) return {};
+    what = describeMember(std::string(kTriggerStringMember) + " (locale " + hexLocaleId(locale->id) + ")");
+    HANDLE handle = nullptr;
+    {
+        const LocaleForOpening opening(locale->id);
+        if (!SFileOpenFileEx(handle_.get(), kTriggerStringMember, SFILE_OPEN_FROM_MPQ, &handle)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND) return {};
+            throw RunError(what, "cannot open: " + describeLibraryError(error));
+        }
+    }
+    // Without one under that ID, the library gives the neutral member.
+    if (fileInfo<DWORD>(handle, SFileInfoLocale) != locale->id) {
+        SFileCloseFile(handle);
+        return {};
+    }
+    std::unique_ptr<MemberFile> file = memberFile(handle, what);
+    return {std::move(what), std::move(file)};
 }
 
 }  // namespace unitnames

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "map/map_source.h"
 
@@ -19,11 +20,21 @@ public:
     bool isPartOfTheMap(const std::filesystem::path& path) const override;
     const char* kind() const override { return "archive"; }
     void close() override { handle_.reset(); }
+    // The game's languages, where the archive holds
+    // "_Locales\<code>.w3mod\war3map.wts" or "war3map.wts" under the
+    // language's locale ID.
+    std::vector<std::string> locales() override;
 
 protected:
     std::unique_ptr<MemberFile> openMemberFile(const char* memberName, const std::string& what) override;
+    // "_Locales\<code>.w3mod\war3map.wts", else "war3map.wts" under the
+    // locale ID of the language.
+    FoundMember openLocaleStringsFile(const std::string& code) override;
 
 private:
+    // The member behind the library's file handle `handle`, which it takes.
+    std::unique_ptr<MemberFile> memberFile(void* handle, const std::string& what);
+
     struct Closer {
         void operator()(void* handle) const;
     };

@@ -1,25 +1,19 @@
 #include "map/map_folder.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <system_error>
 #include <utility>
 
+#include "common/ascii.h"
+#include "common/locale_code.h"
 #include "common/run_error.h"
 #include "platform/input_file.h"
 
 namespace unitnames {
 
 namespace {
-
-char asciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return asciiLower(x) == asciiLower(y);
-           });
-}
 
 // A name's bytes: as stored on Linux, UTF-8 on Windows.
 std::string nameText(const std::filesystem::path& name) {
@@ -56,19 +50,16 @@ private:
     std::string error_;
 };
 
-}  // namespace
-
-MapFolder::MapFolder(std::filesystem::path folderPath) : MapSource(std::move(folderPath)) {
-    std::error_code error;
-    std::filesystem::directory_iterator listing(path(), error);
-    if (error) throw RunError(displayPath(path()), "cannot open as a map folder: " + error.message());
-}
-
-std::filesystem::path MapFolder::findMemberName(std::string_view memberName) const {
+// The name of the entry of `folder` that holds `memberName`, as an archive
+// matches names: without regard to the case of ASCII letters, the name
+// written exactly first, then the first in byte order. Empty when none does.
+// Only names that match are kept while the folder is listed: a folder may
+// hold thousands of imports.
+std::filesystem::path findEntry(const std::filesystem::path& folder, std::string_view memberName) {
     std::filesystem::path found;
     std::string foundText;
     std::error_code error;
-    for (std::filesystem::directory_iterator entry(path(), error), end; !error && entry != end;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         std::filesystem::path name = entry->path().filename();
         std::string text = nameText(name);
@@ -81,6 +72,23 @@ std::filesystem::path MapFolder::findMemberName(std::string_view memberName) con
     return found;
 }
 
+constexpr std::string_view kLocalesFolder = "_Locales";
+constexpr std::string_view kLocaleFolderSuffix = ".w3mod";
+constexpr std::string_view kTriggerStringMember = "war3map.wts";
+
+bool isDirectory(const std::filesystem::path& path) {
+    std::error_code unknown;
+    return std::filesystem::is_directory(path, unknown);  // a link to one counts
+}
+
+}  // namespace
+
+MapFolder::MapFolder(std::filesystem::path folderPath) : MapSource(std::move(folderPath)) {
+    std::error_code error;
+    std::filesystem::directory_iterator listing(path(), error);
+    if (error) throw RunError(displayPath(path()), "cannot open as a map folder: " + error.message());
+}
+
 bool MapFolder::isPartOfTheMap(const std::filesystem::path& other) const {
     return std::any_of(openedMembers_.begin(), openedMembers_.end(), [&](const std::filesystem::path& member) {
         std::error_code notTheSame;
@@ -89,13 +97,82 @@ bool MapFolder::isPartOfTheMap(const std::filesystem::path& other) const {
 }
 
 std::unique_ptr<MemberFile> MapFolder::openMemberFile(const char* memberName, const std::string& what) {
-    const std::filesystem::path name = findMemberName(memberName);
+    const std::filesystem::path name = findEntry(path(), memberName);
     if (name.empty()) return nullptr;
+    return openFile(name, what);
+}
+
+std::unique_ptr<MemberFile> MapFolder::openFile(const std::filesystem::path& name, const std::string& what) {
     const std::filesystem::path memberPath = path() / name;
     platform::InputFile file;
     if (std::string why; !file.open(memberPath, why)) throw RunError(what, "cannot open: " + why);
     openedMembers_.push_back(memberPath);
     return std::make_unique<FolderMemberFile>(std::move(file));
+}
+
+const std::map<std::string, std::filesystem::path>& MapFolder::localeMembers() {
+    if (localeMembers_) return *localeMembers_;
+    localeMembers_.emplace();
+    const std::filesystem::path locales = findEntry(path(), kLocalesFolder);
+    if (locales.empty() || !isDirectory(path() / locales)) return *localeMembers_;
+
+    // The language folders, by code: those named exactly as the code is
+    // written first, then in byte order. Other entries are passed over by
+    // their names alone.
+    struct Candidate {
+        bool exact;
+        std::string text;
+        std::filesystem::path name;
+        bool operator<(const Candidate& other) const {
+            return exact != other.exact ? exact : text < other.text;
+        }
+    };
+    std::map<std::string, std::vector<Candidate>> candidates;
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(path() / locales, error), end; !error && entry != end;
+         entry.increment(error)) {
+        std::filesystem::path name = entry->path().filename();
+        std::string text = nameText(name);
+        // "<four letters>.w3mod"
+        if (text.size() != 4 + kLocaleFolderSuffix.size() ||
+            !equalIgnoringAsciiCase(std::string_view(text).substr(4), kLocaleFolderSuffix)) {
+            continue;
+        }
+        const std::optional<std::string> code = normaliseLocaleCode(std::string_view(text).substr(0, 4));
+        if (!code) continue;
+        const bool exact = text == *code + std::string(kLocaleFolderSuffix);
+        candidates[*code].push_back({exact, std::move(text), std::move(name)});
+    }
+    if (error) throw RunError(describeMember(nameText(locales)), "cannot list: " + error.message());
+
+    // A language folder without trigger strings is no language.
+    for (auto& [code, folders] : candidates) {
+        std::sort(folders.begin(), folders.end());
+        for (const Candidate& folder : folders) {
+            const std::filesystem::path folderPath = locales / folder.name;
+            if (!isDirectory(path() / folderPath)) continue;
+            const std::filesystem::path member = findEntry(path() / folderPath, kTriggerStringMember);
+            if (member.empty()) continue;
+            localeMembers_->emplace(code, folderPath / member);
+            break;
+        }
+    }
+    return *localeMembers_;
+}
+
+std::vector<std::string> MapFolder::locales() {
+    std::vector<std::string> codes;
+    for (const auto& [code, member] : localeMembers()) codes.push_back(code);
+    return codes;
+}
+
+MapSource::FoundMember MapFolder::openLocaleStringsFile(const std::string& code) {
+    const auto& members = localeMembers();
+    const auto found = members.find(code);
+    if (found == members.end()) return {};
+    std::string what = describeMember(displayPath(found->second));
+    std::unique_ptr<MemberFile> file = openFile(found->second, what);
+    return {std::move(what), std::move(file)};
 }
 
 }  // namespace unitnames

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,19 +23,26 @@ public:
 
     bool isPartOfTheMap(const std::filesystem::path& path) const override;
     const char* kind() const override { return "map folder"; }
+    // The languages of "_Locales/<code>.w3mod/war3map.wts", every part of
+    // the path matched as members are.
+    std::vector<std::string> locales() override;
 
 protected:
     std::unique_ptr<MemberFile> openMemberFile(const char* memberName, const std::string& what) override;
+    FoundMember openLocaleStringsFile(const std::string& code) override;
 
 private:
-    // The name of the folder's entry that holds `memberName`, as an archive
-    // matches names: without regard to the case of ASCII letters, the name
-    // written exactly first, then the first in byte order. Empty when none
-    // does. Only names that match are kept while the folder is listed: a
-    // folder may hold thousands of imports.
-    std::filesystem::path findMemberName(std::string_view memberName) const;
+    // Opens the member at `name`, relative to the folder, if it is a file.
+    std::unique_ptr<MemberFile> openFile(const std::filesystem::path& name, const std::string& what);
+    // The trigger strings of each language the folder carries, by code:
+    // their paths relative to the folder, found once. Of several language
+    // folders for one code (names that differ in case), the one named as
+    // the code is written wins, then the first in byte order that holds
+    // trigger strings.
+    const std::map<std::string, std::filesystem::path>& localeMembers();
 
     std::vector<std::filesystem::path> openedMembers_;  // the paths of the members opened
+    std::optional<std::map<std::string, std::filesystem::path>> localeMembers_;
 };
 
 }  // namespace unitnames

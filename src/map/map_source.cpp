@@ -4,15 +4,9 @@
 #include <new>
 #include <system_error>
 
-#include "archive/map_archive.h"
 #include "common/run_error.h"
-#include "map/map_folder.h"
 
 namespace unitnames {
-
-namespace {
-
-}  // namespace
 
 MemberLoad::MemberLoad(std::string what, std::unique_ptr<MemberFile> file, std::shared_ptr<ArrivingBuffer> bytes)
     : what_(std::move(what)), file_(std::move(file)), bytes_(std::move(bytes)) {}
@@ -37,13 +31,22 @@ void MemberLoad::load() {
     file_.reset();
 }
 
-std::string MapSource::describeMember(const char* memberName) const {
-    return displayPath(path_) + ": " + memberName;
+std::string MapSource::describeMember(std::string_view memberName) const {
+    return displayPath(path_) + ": " + std::string(memberName);
 }
 
 std::optional<MemberLoad> MapSource::openMember(const char* memberName, ExtraMemory extra) {
     std::string what = describeMember(memberName);
     std::unique_ptr<MemberFile> file = openMemberFile(memberName, what);
+    return admit(std::move(what), std::move(file), extra);
+}
+
+std::optional<MemberLoad> MapSource::openLocaleStrings(const std::string& code, ExtraMemory extra) {
+    FoundMember found = openLocaleStringsFile(code);
+    return admit(std::move(found.what), std::move(found.file), extra);
+}
+
+std::optional<MemberLoad> MapSource::admit(std::string what, std::unique_ptr<MemberFile> file, ExtraMemory extra) {
     if (!file) return std::nullopt;
 
     // Refused before anything is allocated: a few bytes of compressed data
@@ -81,23 +84,6 @@ std::optional<MemberLoad> MapSource::openMember(const char* memberName, ExtraMem
     heldMemory_ += held;
     transientMemory_ = transient;
     return MemberLoad(std::move(what), std::move(file), std::move(bytes));
-}
-
-std::unique_ptr<MapSource> openMap(const std::filesystem::path& path) {
-    namespace fs = std::filesystem;
-    std::error_code unknown;  // a path that cannot be looked at: the archive's opening says why
-    switch (fs::status(path, unknown).type()) {
-        case fs::file_type::directory: return std::make_unique<MapFolder>(path);
-        // Opened, a pipe would wait for a writer, and a device might act.
-        case fs::file_type::fifo:
-            throw RunError(displayPath(path), "cannot open as a map archive: it is a named pipe, not a file");
-        case fs::file_type::character:
-        case fs::file_type::block:
-            throw RunError(displayPath(path), "cannot open as a map archive: it is a device, not a file");
-        case fs::file_type::socket:
-            throw RunError(displayPath(path), "cannot open as a map archive: it is a socket, not a file");
-        default: return std::make_unique<MapArchive>(path);
-    }
 }
 
 }  // namespace unitnames

@@ -10,7 +10,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "common/arriving_buffer.h"
 
@@ -81,13 +83,21 @@ public:
     MapSource& operator=(const MapSource&) = delete;
 
     // How messages name one of its members: "<map path>: <member>".
-    std::string describeMember(const char* memberName) const;
+    std::string describeMember(std::string_view memberName) const;
 
     // Opens one member; nothing when the map has no such member (a map may
     // lack some). Throws RunError when the member cannot be opened, is too
     // large, would take the map past its memory (with `extra`, what the
     // caller will build from it), or its buffer cannot be had.
     std::optional<MemberLoad> openMember(const char* memberName, ExtraMemory extra = nullptr);
+
+    // The languages whose own trigger strings the map carries: normalised
+    // codes ("deDE"), ascending, each once.
+    virtual std::vector<std::string> locales() = 0;
+
+    // Opens the trigger strings of the language `code` (normalised), as
+    // openMember opens a member; nothing when the map carries none in it.
+    std::optional<MemberLoad> openLocaleStrings(const std::string& code, ExtraMemory extra = nullptr);
 
     // Whether writing to `path` would change the map: it is the archive, or
     // one of the members opened from the folder.
@@ -110,16 +120,24 @@ protected:
     // Throws RunError, naming `what`, when it exists but cannot be opened.
     virtual std::unique_ptr<MemberFile> openMemberFile(const char* memberName, const std::string& what) = 0;
 
+    // The member that holds the trigger strings of `code`, opened, and how
+    // messages name it; no file when the map carries none in that language.
+    // Throws RunError, naming the member, when it exists but cannot be
+    // opened.
+    struct FoundMember {
+        std::string what;
+        std::unique_ptr<MemberFile> file;
+    };
+    virtual FoundMember openLocaleStringsFile(const std::string& code) = 0;
+
 private:
+    // Checks an opened member against the limits and makes its buffer.
+    std::optional<MemberLoad> admit(std::string what, std::unique_ptr<MemberFile> file, ExtraMemory extra);
+
     std::filesystem::path path_;
     std::uint64_t openedBytes_ = 0;  // of the members opened so far
     std::uint64_t heldMemory_ = 0;   // by the map, for the whole run
     std::uint64_t transientMemory_ = 0;  // the most that reading one member takes meanwhile
 };
-
-// Opens the map at `path`: a folder of members when the path names a
-// directory (or a link to one), an archive otherwise. Throws RunError when
-// it cannot be opened.
-std::unique_ptr<MapSource> openMap(const std::filesystem::path& path);
 
 }  // namespace unitnames

@@ -1,6 +1,7 @@
 // JSON Lines, for programs: one object per name, keys "object", "table",
-// "member", "set", "field", "string" (for references) and "text", each line
-// ended by a line feed. A text or object code that is not valid UTF-8 (older
+// "member", "set", "field", "string" (for references), "text", "locale" (for
+// a language's names) and "resolved" (for references), each line ended by a
+// line feed. A text or object code that is not valid UTF-8 (older
 // maps in legacy code pages) shows with U+FFFD for each invalid sequence, and
 // its exact bytes follow in base64 ("text_base64", "object_base64"): nothing
 // is lost.
@@ -180,6 +181,10 @@ bool JsonLinesWriter::write(const NameRecord& record) {
     out.append(",\"field\":\"").append(record.field).append("\",");
     if (record.string) out.append("\"string\":").append(std::to_string(*record.string)).append(1, ',');
     appendText(output_, "text", record.text);
+    if (!record.locale.empty()) out.append(",\"locale\":\"").append(record.locale).append(1, '"');
+    if (record.resolved != Resolution::kLiteral) {
+        out.append(",\"resolved\":\"").append(resolutionName(record.resolved)).append(1, '"');
+    }
     out.append("}\n");
     return output_.flush();
 }

@@ -14,6 +14,26 @@ namespace unitnames {
 // The two tables of object records in unit data.
 enum class ObjectTable { kStandard, kCustom };
 
+// Where the text of a name comes from.
+enum class Resolution {
+    kLiteral,  // the unit data's own text, the same in every language
+    kLocale,   // a reference, given by the language's own trigger strings
+    kDefault,  // a reference, given by the map's default trigger strings
+    kMissing,  // a reference to a number no table holds: the text is empty
+};
+
+// How the reports name a resolution: "locale", "default", "missing"; empty
+// for literal text.
+constexpr std::string_view resolutionName(Resolution resolved) {
+    switch (resolved) {
+        case Resolution::kLocale: return "locale";
+        case Resolution::kDefault: return "default";
+        case Resolution::kMissing: return "missing";
+        case Resolution::kLiteral: break;
+    }
+    return {};
+}
+
 struct NameRecord {
     std::string_view object;  // the object's codes, up to their first zero byte
     ObjectTable table;
@@ -23,9 +43,16 @@ struct NameRecord {
     // For a "TRIGSTR_" reference, the number it names; nothing for literal
     // text.
     std::optional<std::int32_t> string;
-    // The name: the literal text, or the table's text for that number (empty
-    // when there is none), a block's lines joined by CR LF.
+    // The name: the literal text, or the trigger string for that number
+    // (empty when there is none), a block's lines joined by CR LF.
     TriggerString text;
+    Resolution resolved = Resolution::kLiteral;
+    // The language of `text`, a normalised code ("deDE"); empty for the
+    // map's default texts.
+    std::string_view locale = {};
+    // Where the language's own trigger strings gave `text`: the name in the
+    // map's default texts, which it translates.
+    TriggerString defaultText = {};
 };
 
 class NameWriter {

@@ -238,8 +238,8 @@ std::string TriggerString::str() const {
     return joined.append(rest);
 }
 
-TriggerString TriggerStringTable::entry(std::int32_t number) const {
-    if (entries_.empty()) return {};
+std::optional<TriggerString> TriggerStringTable::find(std::int32_t number) const {
+    if (entries_.empty()) return std::nullopt;
     // Numbers usually run without gaps from the first one: try the place the
     // number would have then, and search only when it is not there.
     const Entry* found = nullptr;
@@ -248,7 +248,7 @@ TriggerString TriggerStringTable::entry(std::int32_t number) const {
         found = &entries_[guess];
     } else {
         const auto at = std::lower_bound(entries_.begin(), entries_.end(), makeEntry(number, 0));
-        if (at == entries_.end() || numberOf(*at) != number) return {};
+        if (at == entries_.end() || numberOf(*at) != number) return std::nullopt;
         found = &*at;
     }
     // The text runs to the line feed before the line that closed its block:
@@ -263,11 +263,11 @@ TriggerString TriggerStringTable::entry(std::int32_t number) const {
         const std::size_t lineEnd = lineFeed == std::string_view::npos ? fileText_.size() : lineFeed;
         if (hasZeroBytes_) {
             const std::size_t zero = fileText_.substr(0, lineEnd).find('\0', lineStart);
-            if (zero != std::string_view::npos) return {fileText_.substr(offset, zero - offset), linesJoined};
+            if (zero != std::string_view::npos) return TriggerString{fileText_.substr(offset, zero - offset), linesJoined};
         }
         // The last line of the file cannot be inside a stored block.
         if (lineFeed == std::string_view::npos || lineFeed + 1 == fileText_.size() || fileText_[lineFeed + 1] == '}') {
-            return {fileText_.substr(offset, lineEnd - offset), linesJoined};
+            return TriggerString{fileText_.substr(offset, lineEnd - offset), linesJoined};
         }
         linesJoined = true;
         lineStart = lineFeed + 1;

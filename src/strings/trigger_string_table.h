@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,11 @@ public:
     explicit TriggerStringTable(std::shared_ptr<const ArrivingBuffer> text);
     explicit TriggerStringTable(std::string_view text) : TriggerStringTable(ByteBuffer::copyOf(text)) {}
 
-    // The text under `number`; empty when nothing was stored under it. The
-    // view stays valid as long as the table.
-    TriggerString entry(std::int32_t number) const;
+    // The text under `number`; nothing when nothing was stored under it.
+    // The view stays valid as long as the table.
+    std::optional<TriggerString> find(std::int32_t number) const;
+    // The same, empty when nothing was stored under it.
+    TriggerString entry(std::int32_t number) const { return find(number).value_or(TriggerString{}); }
 
     // The most memory the index of a trigger-string text of `textSize`
     // bytes can take, whatever the text holds.

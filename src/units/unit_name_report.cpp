@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "report/writers.h"
@@ -63,7 +64,9 @@ void walkUnitNames(DataCursor& unitData, std::string_view member, const TriggerS
                             NameRecord record{codes, objectTable, member, set, fieldCode, std::nullopt, {text}};
                             if (text.starts_with(kTriggerStringPrefix)) {
                                 record.string = triggerStringReferenceNumber(text);
-                                record.text = table.entry(*record.string);
+                                const std::optional<TriggerString> found = table.find(*record.string);
+                                record.text = found.value_or(TriggerString{});
+                                record.resolved = found ? Resolution::kDefault : Resolution::kMissing;
                             }
                             writing = writer.write(record);
                         }

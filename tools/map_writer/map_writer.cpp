@@ -295,7 +295,7 @@ void writeMapArchive(const std::filesystem::path& path, const std::vector<Member
     for (const Member& member : members) {
         const auto [flags, compression] = storage(member.packing);
         HANDLE file = nullptr;
-        if (!SFileCreateFile(archive, member.name.c_str(), 0, static_cast<DWORD>(member.bytes.size()), 0,
+        if (!SFileCreateFile(archive, member.name.c_str(), 0, static_cast<DWORD>(member.bytes.size()), member.locale,
                              flags | MPQ_FILE_REPLACEEXISTING, &file)) {
             SFileCloseArchive(archive);
             fail("cannot add " + member.name);

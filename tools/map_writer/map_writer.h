@@ -86,6 +86,9 @@ struct Member {
     std::string name;
     std::string bytes;
     Packing packing = Packing::kZlib;
+    // The Windows locale ID it is stored under; 0, neutral, for most.
+    // Older editors store a language's "war3map.wts" under its ID.
+    std::uint16_t locale = 0;
 };
 
 struct ArchiveOptions {
