@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -135,6 +136,7 @@ protected:
             if (file.ends_with('/')) {
                 fs::create_directories(folder / file);
             } else {
+                fs::create_directories((folder / file).parent_path());
                 writeFile(folder / file, bytes);
             }
         }
@@ -848,6 +850,245 @@ TEST_F(EndToEnd, WritesJsonLinesAndCsv) {
     EXPECT_NE(result.err.find(": war3mapSkin.w3u: unit data ends at byte " + std::to_string(cut)), std::string::npos)
         << result.err;
     expectJsonLines(readFile(report()), 5);
+}
+
+// A map translated into languages: its unit data names units through
+// references, and each language has trigger strings of its own, holding some
+// of the numbers and some the default ones lack.
+std::string translatedUnitData() {
+    return mw::encodeUnitData({2,
+                               {{"hfoo", {text("unam", "Footman"), text("upro", "TRIGSTR_1"), text("unsf", "TRIGSTR_404")}},
+                                {"hpea", {text("unam", "TRIGSTR_2"), text("upro", "TRIGSTR_003")}}},
+                               {}});
+}
+const std::string kDefaultStrings = "\xEF\xBB\xBFSTRING 1\r\n{\r\nSir Aldric\r\n}\r\nSTRING 2\r\n{\r\nVillager\r\n}\r\n";
+// A byte-order mark and line feeds alone; a number the default texts lack.
+const std::string kGermanStrings = "\xEF\xBB\xBFSTRING 2\n{\nDorfbewohner\n}\nSTRING 3\n{\nNur auf Deutsch\n}\n";
+// CR LF line ends, a block of two lines.
+const std::string kRussianStrings = "STRING 2\r\n{\r\nКрестьянин\r\nиз деревни\r\n}\r\n";
+const std::string kGermanCsv =
+    "object,table,member,set,field,string,text,locale,resolved\r\n"
+    "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,\r\n"
+    "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default\r\n"
+    "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing\r\n"
+    "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale\r\n"
+    "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale\r\n";
+
+struct LanguageCase {
+    const char* name;
+    std::vector<mw::Member> members;  // a folder takes their names as paths
+    bool folder = false;
+    mw::ArchiveOptions options = {};
+};
+
+// Where a map keeps a language's trigger strings, and how its names read in
+// that language.
+TEST_F(EndToEnd, ReportsNamesInALanguage) {
+    const auto withDefault = [](std::vector<mw::Member> members) {
+        members.insert(members.begin(), {{"war3map.w3u", translatedUnitData()}, {"war3map.wts", kDefaultStrings}});
+        return members;
+    };
+    const std::string wrong = "STRING 2\n{\nFalsch\n}\nSTRING 3\n{\nFalsch\n}\n";
+    std::vector<LanguageCase> cases = {
+        {"folder", withDefault({{"_Locales/deDE.w3mod/war3map.wts", kGermanStrings}}), true},
+        {"folder, every part of the path in other cases",
+         withDefault({{"_LOCALES/dede.W3MOD/War3Map.WTS", kGermanStrings}}), true},
+        {"folder, the language folder named as the code is written, among others",
+         withDefault({{"_Locales/DEDE.w3mod/war3map.wts", wrong}, {"_Locales/deDE.w3mod/war3map.wts", kGermanStrings},
+                      {"_Locales/dede.w3mod/war3map.wts", wrong}}),
+         true},
+        {"folder, a language folder without trigger strings passed over",
+         withDefault({{"_Locales/deDE.w3mod/war3map.w3u", "not strings"},
+                      {"_Locales/dedE.w3mod/war3map.wts", kGermanStrings}}),
+         true},
+        {"archive, both: the _Locales member wins",
+         withDefault({{"_Locales\\deDE.w3mod\\war3map.wts", kGermanStrings}, {"war3map.wts", wrong, mw::Packing::kZlib, 0x0407}})},
+        {"archive, the _Locales member in other cases",
+         withDefault({{"_LOCALES\\DEDE.W3MOD\\WAR3MAP.WTS", kGermanStrings}})},
+    };
+    for (const mw::ArchiveVariant& variant : mw::archiveVariants()) {
+        const auto packed = [&](std::vector<mw::Member> members) {
+            for (mw::Member& member : members) member.packing = variant.packing;
+            return members;
+        };
+        cases.push_back({variant.name, packed(withDefault({{"_Locales\\deDE.w3mod\\war3map.wts", kGermanStrings}})),
+                         false, variant.options});
+        // Stored under the language's locale ID, beside another language's.
+        // (The newer tables of format 4, which the archive library writes
+        // too, have no place for a locale.)
+        if (variant.options.formatVersion == 4) continue;
+        cases.push_back({variant.name,
+                         packed(withDefault({{"war3map.wts", kGermanStrings, mw::Packing::kZlib, 0x0407},
+                                             {"war3map.wts", wrong, mw::Packing::kZlib, 0x0419}})),
+                         false, variant.options});
+    }
+    for (const LanguageCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(maps_);
+        fs::create_directories(maps_);
+        fs::path map;
+        if (c.folder) {
+            std::vector<std::pair<std::string, std::string>> files;
+            for (const mw::Member& member : c.members) files.emplace_back(member.name, member.bytes);
+            map = writeFolder(files);
+        } else {
+            map = writeMap(c.members, c.options);
+        }
+        const ToolResult result = runOnMap(map, {}, {}, {"--locale", "de_DE", "-f", "csv"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(readFile(report()), kGermanCsv);
+    }
+
+    // Language folders that are links to folders elsewhere, as a project
+    // may share them between maps.
+    if (!unitnames::testing::underRunner()) {
+        fs::remove_all(maps_);
+        const fs::path shared = writeFolder({{"deDE.w3mod/war3map.wts", kGermanStrings}}, "shared");
+        const fs::path folder = writeFolder({{"war3map.w3u", translatedUnitData()}, {"war3map.wts", kDefaultStrings}});
+        fs::create_directory(folder / "_Locales");
+        fs::create_directory_symlink(shared / "deDE.w3mod", folder / "_Locales" / "deDE.w3mod");
+        const ToolResult result = runOnMap(folder, {}, {}, {"-l", "deDE", "-f", "csv"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(readFile(report()), kGermanCsv);
+        fs::remove_all(folder / "_Locales");
+        fs::create_directory_symlink(shared, folder / "_Locales");
+        EXPECT_EQ(runOnMap(folder, {}, {}, {"-l", "deDE", "-f", "csv"}).exitStatus, 0);
+        EXPECT_EQ(readFile(report()), kGermanCsv);
+        fs::remove_all(maps_);
+        fs::create_directories(maps_);
+    }
+
+    // The text report keeps its format, with the language's texts.
+    fs::path map = writeMap(withDefault({{"_Locales\\deDE.w3mod\\war3map.wts", kGermanStrings}}));
+    ToolResult result = runOnMap(map, {}, {}, {"-l", "DE-de"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(report()),
+              "\"hfoo\": unam=Footman\r\n\"hfoo\": upro=Sir Aldric\r\r\n\"hfoo\": unsf=\r\n"
+              "\"hpea\": unam=Dorfbewohner\r\n\"hpea\": upro=Nur auf Deutsch\r\n");
+
+    // A language the map does not carry: the default texts, said so.
+    map = writeMap(withDefault({{"war3map.wts", kRussianStrings, mw::Packing::kZlib, 0x0419},
+                                {"_Locales\\frFR.w3mod\\war3map.wts", kGermanStrings}}));
+    result = runOnMap(map, {}, {}, {"--locale=deDE", "-f", "csv"});
+    EXPECT_EQ(result.exitStatus, 0);
+    EXPECT_EQ(result.err, "unitnames: " + map.string() + ": carries no trigger strings in deDE; the report gives its "
+                          "default texts\n");
+    EXPECT_EQ(readFile(report()),
+              "object,table,member,set,field,string,text,locale,resolved\r\n"
+              "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,\r\n"
+              "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default\r\n"
+              "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing\r\n"
+              "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",deDE,default\r\n"
+              "hpea,standard,war3map.w3u,0,upro,3,,deDE,missing\r\n");
+}
+
+// Every language a map carries, each name in the default texts first, then
+// in the languages in the order of their codes.
+TEST_F(EndToEnd, ReportsNamesInEveryLanguageTheMapCarries) {
+    const std::string expected =
+        "object,table,member,set,field,string,text,locale,resolved\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,,\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",,default\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",ruRU,default\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,,missing\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,ruRU,missing\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",,default\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,\"Крестьянин\r\r\nиз деревни\r\",ruRU,locale\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,,,missing\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,,ruRU,missing\r\n";
+    // A language folder without trigger strings is no language; nor is a
+    // locale ID that names none of the game's.
+    const fs::path folder =
+        writeFolder({{"war3map.w3u", translatedUnitData()},
+                     {"war3map.wts", kDefaultStrings},
+                     {"_Locales/ruRU.w3mod/war3map.wts", kRussianStrings},
+                     {"_Locales/frFR.w3mod/war3map.w3i", "not strings"},
+                     {"_Locales/notes.txt", ""},
+                     {"_Locales/deDE.w3mod/war3map.wts", kGermanStrings}});
+    const fs::path archive = writeMap({{"war3map.w3u", translatedUnitData()},
+                                       {"war3map.wts", kDefaultStrings},
+                                       {"war3map.wts", kRussianStrings, mw::Packing::kZlib, 0x0419},
+                                       {"war3map.wts", kGermanStrings, mw::Packing::kZlib, 0x0413},
+                                       {"_Locales\\deDE.w3mod\\war3map.wts", kGermanStrings}},
+                                      {.listfile = false}, "archive.w3x");
+    for (const fs::path& map : {folder, archive}) {
+        SCOPED_TRACE(map.filename().string());
+        ToolResult result = runOnMap(map, {}, {}, {"-f", "csv", "-l", "all"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(readFile(report()), expected);
+
+        // The same records as JSON Lines.
+        result = run({"-f", "json", "-l", "all", "-o", "-", map.string()});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        std::vector<nlohmann::json> records;
+        std::istringstream lines(result.rawOut);
+        for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line));
+        ASSERT_EQ(records.size(), 15u);
+        EXPECT_FALSE(records[9].contains("locale"));
+        EXPECT_EQ(records[9]["resolved"], "default");
+        EXPECT_EQ(records[11]["locale"], "ruRU");
+        EXPECT_EQ(records[11]["text"], "Крестьянин\r\r\nиз деревни\r");
+        EXPECT_EQ(records[11]["resolved"], "locale");
+        EXPECT_FALSE(records[0].contains("resolved"));
+    }
+
+    // A map without languages gives the default texts alone.
+    const fs::path plain = writeMap({{"war3map.w3u", translatedUnitData()}, {"war3map.wts", kDefaultStrings}}, {},
+                                    "plain.w3x");
+    const ToolResult result = runOnMap(plain, {}, {}, {"-f", "csv", "-l", "all"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    const std::string defaultOnly =
+        "object,table,member,set,field,string,text,locale,resolved\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",,default\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,,missing\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",,default\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,,,missing\r\n";
+    EXPECT_EQ(readFile(report()), defaultOnly);
+}
+
+// A language's trigger strings are members like the others: refused for
+// what they are and for their size, naming them, before anything is read.
+TEST_F(EndToEnd, RefusesLanguageStringsAsOtherMembers) {
+    const fs::path folder = writeFolder({{"war3map.w3u", translatedUnitData()}, {"war3map.wts", kDefaultStrings},
+                                         {"_Locales/ruRU.w3mod/war3map.wts", kRussianStrings}});
+    const fs::path german = folder / "_Locales" / "deDE.w3mod";
+    fs::create_directories(german);
+    const std::string named = "unitnames: " + folder.string() + ": _Locales/deDE.w3mod/war3map.wts: ";
+
+    fs::create_directory(german / "war3map.wts");
+    ToolResult result = runOnMap(folder, {}, {}, {"-l", "all", "-f", "json"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, named + "cannot open: it is a directory, not a file\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
+    fs::remove(german / "war3map.wts");
+
+    // Together with the other members, past the limit.
+    writeFile(german / "war3map.wts", "");
+    fs::resize_file(german / "war3map.wts", std::uint64_t{256} << 20);
+    const std::uint64_t before = translatedUnitData().size() + kDefaultStrings.size();
+    writeFile(report(), kOldReport);
+    result = run({"-l", "deDE", folder.string()}, smallArchiveLimits());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, named + "too large: its 268435456 bytes and the " + std::to_string(before) +
+                              " of the members read before it pass the limit of 256 MiB for a map's members together\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
+    expectSmallArchivePeakMemory(result);
+    fs::remove(german / "war3map.wts");
+
+    if (unitnames::testing::underRunner()) return;  // named pipes are not files of Windows folders
+    ASSERT_EQ(mkfifo((german / "war3map.wts").c_str(), 0644), 0);
+    result = runTool({"-l", "deDE", folder.string()}, work_, {"timeout", "20"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, named + "cannot open: it is a named pipe, not a file\n");
 }
 
 TEST_F(EndToEnd, KeepsTheLinesBeforeUnitDataThatEndsEarly) {

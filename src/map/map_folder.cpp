@@ -170,7 +170,9 @@ MapSource::FoundMember MapFolder::openLocaleStringsFile(const std::string& code)
     const auto& members = localeMembers();
     const auto found = members.find(code);
     if (found == members.end()) return {};
-    std::string what = describeMember(displayPath(found->second));
+    // Named alike on every platform, as in an archive but for the separator.
+    const std::u8string name = found->second.generic_u8string();
+    std::string what = describeMember(std::string(name.begin(), name.end()));
     std::unique_ptr<MemberFile> file = openFile(found->second, what);
     return {std::move(what), std::move(file)};
 }
