@@ -1,6 +1,7 @@
-// The whole run over an arbitrary archive file: the archive library's own
-// parsing of hostile archives, then the tool's. Each input is written to a
-// file in a private directory, which is also the working directory.
+// The whole run over an arbitrary archive file, in every language it
+// carries: the archive library's own parsing of hostile archives, then the
+// tool's. Each input is written to a file in a private directory, which is
+// also the working directory.
 #include <unistd.h>
 
 #include <cstddef>
@@ -52,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string failure;
     try {
-        unitnames::runUnitNames("map.w3x");
+        // Every language the map carries, and the default texts.
+        unitnames::runUnitNames("map.w3x", "out.txt", unitnames::ReportFormat::kJson,
+                                {unitnames::LocaleChoice::Kind::kAll, {}});
     } catch (const unitnames::RunError& error) {
         failure = error.what();
     } catch (const std::bad_alloc&) {

@@ -80,6 +80,13 @@ int main(int argc, char** argv) {
                                   {"war3map.wts", mw::generateTriggerStrings(3)},
                                   {"war3mapSkin.w3u", mw::encodeUnitData(current.skinUnitData)}});
     writeSeed(archives, "current_editor.w3x", readFile(scratch));
+    // A map translated as current editors keep languages, and as older ones
+    // did, under locale IDs.
+    mw::writeMapArchive(scratch, {{"war3map.w3u", unitData},
+                                  {"war3map.wts", strings},
+                                  {"_Locales\\deDE.w3mod\\war3map.wts", "STRING 2\r\n{\r\nDorfbewohner\r\n}\r\n"},
+                                  {"war3map.wts", "STRING 3\n{\nТралл\n}\n", mw::Packing::kZlib, 0x0419}});
+    writeSeed(archives, "languages.w3x", readFile(scratch));
     mw::writeMapArchive(scratch, {{"war3map.w3u", unitData.substr(0, 40)}, {"war3map.wts", ""}});
     writeSeed(archives, "cut_unit_data.w3x", readFile(scratch));
     // The shapes of the hostile archives whose trigger strings inflate to

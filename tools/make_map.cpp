@@ -1,7 +1,10 @@
 // make_map: builds a map archive for trying the tool out and for measuring it.
 //
-//   make_map --units LISTING --strings WTS OUT   from a unit listing and a
-//                                                trigger-string file
+//   make_map --units LISTING --strings WTS [--locale CODE WTS]... OUT
+//                                                from a unit listing and a
+//                                                trigger-string file, with a
+//                                                language's own trigger
+//                                                strings for each CODE
 //   make_map --generate OBJECTS OUT [STRINGS]    a large synthetic map, with
 //                                                STRINGS trigger strings
 //                                                (default: one per object)
@@ -14,6 +17,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -36,10 +40,15 @@ int main(int argc, char** argv) {
         const std::string mode = argc > 1 ? argv[1] : "";
         std::vector<mw::Member> members;
         std::string out;
-        if (mode == "--units" && argc == 6 && std::string(argv[3]) == "--strings") {
+        if (mode == "--units" && argc >= 6 && argc % 3 == 0 && std::string(argv[3]) == "--strings") {
             members = {{"war3map.w3u", mw::encodeUnitData(mw::parseUnitListing(readFile(argv[2])))},
                        {"war3map.wts", readFile(argv[4])}};
-            out = argv[5];
+            for (int at = 5; at + 2 < argc; at += 3) {
+                if (std::string(argv[at]) != "--locale") throw std::runtime_error("expected --locale CODE WTS");
+                // Where current editors keep a language's trigger strings.
+                members.push_back({"_Locales\\" + std::string(argv[at + 1]) + ".w3mod\\war3map.wts", readFile(argv[at + 2])});
+            }
+            out = argv[argc - 1];
         } else if ((mode == "--generate" || mode == "--generate-current") && (argc == 4 || argc == 5)) {
             const unsigned long objects = std::strtoul(argv[2], nullptr, 10);
             const unsigned long stringCount = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : objects;
@@ -54,7 +63,7 @@ int main(int argc, char** argv) {
             }
             out = argv[3];
         } else {
-            std::cerr << "usage: make_map --units LISTING --strings WTS OUT\n"
+            std::cerr << "usage: make_map --units LISTING --strings WTS [--locale CODE WTS]... OUT\n"
                          "       make_map --generate OBJECTS OUT [STRINGS]\n"
                          "       make_map --generate-current OBJECTS OUT [STRINGS]\n";
             return 2;
