@@ -5,10 +5,14 @@
 //                                                trigger-string file, with a
 //                                                language's own trigger
 //                                                strings for each CODE
-//   make_map --generate OBJECTS OUT [STRINGS]    a large synthetic map, with
+//   make_map --generate OBJECTS OUT [STRINGS [LANGUAGES]]
+//                                                a large synthetic map, with
 //                                                STRINGS trigger strings
-//                                                (default: one per object)
-//   make_map --generate-current OBJECTS OUT [STRINGS]
+//                                                (default: one per object),
+//                                                translated into LANGUAGES
+//                                                of the game's (each holding
+//                                                every other number)
+//   make_map --generate-current OBJECTS OUT [STRINGS [LANGUAGES]]
 //                                                the same objects as current
 //                                                editors save them: unit data
 //                                                of version 3, the names in
@@ -49,9 +53,10 @@ int main(int argc, char** argv) {
                 members.push_back({"_Locales\\" + std::string(argv[at + 1]) + ".w3mod\\war3map.wts", readFile(argv[at + 2])});
             }
             out = argv[argc - 1];
-        } else if ((mode == "--generate" || mode == "--generate-current") && (argc == 4 || argc == 5)) {
+        } else if ((mode == "--generate" || mode == "--generate-current") && argc >= 4 && argc <= 6) {
             const unsigned long objects = std::strtoul(argv[2], nullptr, 10);
-            const unsigned long stringCount = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : objects;
+            const unsigned long stringCount = argc >= 5 ? std::strtoul(argv[4], nullptr, 10) : objects;
+            const unsigned long languages = argc == 6 ? std::strtoul(argv[5], nullptr, 10) : 0;
             if (mode == "--generate") {
                 members = {{"war3map.w3u", mw::encodeUnitData(mw::generateUnitData(objects, stringCount))},
                            {"war3map.wts", mw::generateTriggerStrings(stringCount)}};
@@ -61,11 +66,14 @@ int main(int argc, char** argv) {
                            {"war3map.wts", mw::generateTriggerStrings(stringCount)},
                            {"war3mapSkin.w3u", mw::encodeUnitData(current.skinUnitData)}};
             }
+            for (const std::string& code : mw::gameLanguageCodes(languages)) {
+                members.push_back({"_Locales\\" + code + ".w3mod\\war3map.wts", mw::generateLanguageStrings(stringCount, code)});
+            }
             out = argv[3];
         } else {
             std::cerr << "usage: make_map --units LISTING --strings WTS [--locale CODE WTS]... OUT\n"
-                         "       make_map --generate OBJECTS OUT [STRINGS]\n"
-                         "       make_map --generate-current OBJECTS OUT [STRINGS]\n";
+                         "       make_map --generate OBJECTS OUT [STRINGS [LANGUAGES]]\n"
+                         "       make_map --generate-current OBJECTS OUT [STRINGS [LANGUAGES]]\n";
             return 2;
         }
         mw::writeMapArchive(out, members);

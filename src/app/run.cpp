@@ -1,6 +1,7 @@
 #include "app/run.h"
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -79,29 +80,36 @@ std::vector<LanguageStrings> openLanguages(MapSource& map, const LocaleChoice& l
     return languages;
 }
 
-// Writes the report on a thread of its own, so that the parse of the trigger
-// strings and the walk of the unit data go on while they are still being
-// read (and, from an archive, inflated). Both wait for bytes that have not
-// arrived yet. The trigger strings are parsed in the order they are read:
-// the default ones, then each language's.
+// Parses the trigger strings, the default ones and then each language's, in
+// the order they are read, and walks the unit data into `names` in the
+// languages `locales` asks for.
+void writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std::vector<LanguageStrings>& languages,
+                const LocaleChoice& locales, std::vector<UnitDataMember>& unitData, NameWriter& names) {
+    const TriggerStringTable table(std::move(triggerStrings));
+    std::vector<std::unique_ptr<TriggerStringTable>> languageTables;
+    std::vector<TranslatedNames::Language> translations;
+    for (const LanguageStrings& language : languages) {
+        const TriggerStringTable* own = nullptr;
+        if (language.load) {
+            languageTables.push_back(std::make_unique<TriggerStringTable>(language.load->bytes()));
+            own = languageTables.back().get();
+        }
+        translations.push_back({language.code, own});
+    }
+    TranslatedNames translated(std::move(translations), locales.kind == LocaleChoice::Kind::kAll, names);
+    NameWriter& writer = locales.kind == LocaleChoice::Kind::kDefault ? names : translated;
+    for (UnitDataMember& member : unitData) walkUnitNames(member.data, member.name, table, writer);
+}
+
+// Runs the parse and the walk on a thread of their own, so that they go on
+// while the members are still being read (and, from an archive, inflated).
+// Both wait for bytes that have not arrived yet.
 class ReportWriter {
 public:
-    ReportWriter(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std::vector<LanguageStrings>& languages,
-                 const LocaleChoice& locales, std::vector<UnitDataMember>& unitData, NameWriter& names)
-        : thread_([this, strings = std::move(triggerStrings), &languages, &locales, &unitData, &names]() mutable {
+    explicit ReportWriter(std::function<void()> work)
+        : thread_([this, work = std::move(work)] {
               try {
-                  const TriggerStringTable table(std::move(strings));
-                  std::vector<std::unique_ptr<TriggerStringTable>> languageTables;
-                  std::vector<TranslatedNames::Language> translations;
-                  for (const LanguageStrings& language : languages) {
-                      if (language.load) {
-                          languageTables.push_back(std::make_unique<TriggerStringTable>(language.load->bytes()));
-                      }
-                      translations.push_back({language.code, language.load ? languageTables.back().get() : nullptr});
-                  }
-                  TranslatedNames translated(std::move(translations), locales.kind == LocaleChoice::Kind::kAll, names);
-                  NameWriter& writer = locales.kind == LocaleChoice::Kind::kDefault ? names : translated;
-                  for (UnitDataMember& member : unitData) walkUnitNames(member.data, member.name, table, writer);
+                  work();
               } catch (...) {
                   failure_ = std::current_exception();
               }
@@ -158,7 +166,7 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     ReportFile report(reportPath);
     const std::unique_ptr<NameWriter> names = makeNameWriter(format, report.stream());
     {
-        ReportWriter writer(triggerStringBytes, languages, locales, unitData, *names);
+        ReportWriter writer([&] { writeNames(triggerStringBytes, languages, locales, unitData, *names); });
         try {
             if (triggerStrings) triggerStrings->load();
             for (LanguageStrings& language : languages) {

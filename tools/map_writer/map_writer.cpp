@@ -244,6 +244,23 @@ std::string generateTriggerStrings(unsigned long count) {
     return strings;
 }
 
+std::string generateLanguageStrings(unsigned long count, const std::string& code) {
+    std::string strings;
+    for (unsigned long i = 0; i < count; i += 2) {
+        const std::string n = std::to_string(i);
+        strings += "STRING " + n + "\r\n{\r\nHauptmann " + n + " der Wache (" + code + ")\r\n}\r\n\r\n";
+    }
+    return strings;
+}
+
+std::vector<std::string> gameLanguageCodes(std::size_t count) {
+    // German first: the language of the benchmark's single translation.
+    static const std::vector<std::string> codes = {"deDE", "csCZ", "enGB", "enUS", "esES", "esMX", "frFR",
+                                                   "huHU", "itIT", "jaJP", "koKR", "plPL", "ptBR", "ptPT",
+                                                   "ruRU", "thTH", "trTR", "zhCN", "zhTW"};
+    return {codes.begin(), codes.begin() + static_cast<std::ptrdiff_t>(std::min(count, codes.size()))};
+}
+
 std::string generateManyBlocks(ManyBlocks shape, std::size_t size) {
     const auto block = [shape](unsigned long i) -> std::string {
         switch (shape) {

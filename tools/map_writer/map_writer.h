@@ -68,6 +68,11 @@ struct CurrentUnitData {
 CurrentUnitData generateCurrentUnitData(unsigned long objects, unsigned long stringCount);
 // `count` trigger strings numbered from 0, with CR LF line ends.
 std::string generateTriggerStrings(unsigned long count);
+// A language's own trigger strings for a map of `count`: every other number,
+// from 0, translated into the language `code`.
+std::string generateLanguageStrings(unsigned long count, const std::string& code);
+// The codes of `count` of the game's languages (at most 19), German first.
+std::vector<std::string> gameLanguageCodes(std::size_t count);
 
 // Trigger strings of many small blocks, as hostile maps make them to grow
 // the index of a reader that keeps an entry per block, of at most `size`
