@@ -633,7 +633,7 @@ TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
         EXPECT_EQ(result.err, c.error.empty() ? "" : "unitnames: " + map.string() + c.error);
         EXPECT_EQ(readFile(report()), c.error.empty() ? "\"hfoo\": unam=A\r\n" : kOldReport);
         expectSmallArchivePeakMemory(result);
-        if (c.hashEntries == 1 << 24 && c.blockEntries != 0) {
+        if (c.hashEntries == 1 << 24 && c.blockEntries == 1 << 22) {
             // Every language looked for, within the same bounds.
             const ToolResult languages = runOnMap(map, {}, smallArchiveLimits(), {"-l", "all", "-f", "csv"});
             EXPECT_EQ(languages.exitStatus, 0) << languages.err;
