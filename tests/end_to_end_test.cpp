@@ -32,7 +32,7 @@ using unitnames::testing::ToolResult;
 namespace {
 
 const std::string kUsage =
-    "usage: unitnames [-o FILE] [-f text|json|csv] [-l CODE|all] [--] MAP\n"
+    "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 const std::string kOldReport = "an earlier report\r\n";
 
@@ -281,10 +281,10 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
         {"the text format", {"-f", "text", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
         {"--format=text", {"--format=text", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
         {"an unknown format", {"--format", "xml", "MAP"}, 2, "",
-         "unitnames: --format xml: unknown format; the formats are text, json and csv" + usageError, {}},
+         "unitnames: --format xml: unknown format; the formats are text, json, csv and po" + usageError, {}},
         {"an unknown format, short", {"-fJSON", "MAP"}, 2, "",
-         "unitnames: -fJSON: unknown format; the formats are text, json and csv" + usageError, {}},
-        {"-f without a format", {"-f"}, 2, "", "unitnames: -f: needs a format (text, json or csv)" + usageError, {}},
+         "unitnames: -fJSON: unknown format; the formats are text, json, csv and po" + usageError, {}},
+        {"-f without a format", {"-f"}, 2, "", "unitnames: -f: needs a format (text, json, csv or po)" + usageError, {}},
         // The sample map carries no language of its own: its default texts,
         // and a notice.
         {"a language the map does not carry", {"--locale", "de_de", "MAP"}, 0, "",

@@ -10,7 +10,7 @@
 namespace unitnames {
 
 const char* const kUsage =
-    "usage: unitnames [-o FILE] [-f text|json|csv] [-l CODE|all] [--] MAP\n"
+    "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 
 const char* const kHelp =
@@ -18,7 +18,7 @@ const char* const kHelp =
     "name (upro) and name suffix (unsf) that the map's unit data (war3map.w3u,\n"
     "war3mapSkin.w3u) sets as text, with TRIGSTR_ references resolved through its\n"
     "trigger strings (war3map.wts). One line per name, each ending in CR LF, or\n"
-    "a record per name in JSON Lines or CSV.\n"
+    "a record per name in JSON Lines or CSV, or a translation catalog.\n"
     "\n"
     "MAP is a map archive (.w3x, .w3m) or a folder that holds the map's members\n"
     "as files side by side (war3map.w3u, war3map.wts, war3mapSkin.w3u), as map\n"
@@ -28,8 +28,10 @@ const char* const kHelp =
     "                     working directory; - writes it to standard output\n"
     "  -f, --format FORMAT\n"
     "                     text (the default), json (JSON Lines: one object per\n"
-    "                     name, with where it comes from) or csv (RFC 4180,\n"
-    "                     with a header row)\n"
+    "                     name, with where it comes from), csv (RFC 4180,\n"
+    "                     with a header row) or po (a gettext catalog for\n"
+    "                     translation tools: an entry per name to translate,\n"
+    "                     with the translation of the language of -l)\n"
     "  -l, --locale CODE  the names in the language CODE (deDE, de_DE or de-DE,\n"
     "                     any case), from its own trigger strings\n"
     "                     (_Locales/deDE.w3mod/war3map.wts, or war3map.wts\n"
@@ -65,6 +67,9 @@ void checkTogether(const CommandLine& line, const std::string& localeOption) {
     if (line.locales.kind == LocaleChoice::Kind::kAll && line.format == ReportFormat::kText) {
         throw UsageError(localeOption, "needs -f json or -f csv: a line of the text report cannot say its language");
     }
+    if (line.locales.kind == LocaleChoice::Kind::kAll && line.format == ReportFormat::kPo) {
+        throw UsageError(localeOption, "cannot go with -f po: a catalog holds one language; make one per language");
+    }
 }
 
 }  // namespace
@@ -79,9 +84,9 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             return arguments[++at];
         };
         const auto takeFormat = [&](const std::string& option, std::string_view name) {
-            if (name.empty()) throw UsageError(option, "needs a format (text, json or csv)");
+            if (name.empty()) throw UsageError(option, "needs a format (text, json, csv or po)");
             const std::optional<ReportFormat> format = reportFormatNamed(name);
-            if (!format) throw UsageError(option, "unknown format; the formats are text, json and csv");
+            if (!format) throw UsageError(option, "unknown format; the formats are text, json, csv and po");
             line.format = *format;
         };
         const auto takeLocale = [&](const std::string& option, std::string_view code) {
@@ -114,7 +119,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             return line;
         }
         if (text == "-f" || text == "--format") {
-            if (at + 1 == arguments.size()) throw UsageError(text, "needs a format (text, json or csv)");
+            if (at + 1 == arguments.size()) throw UsageError(text, "needs a format (text, json, csv or po)");
             const std::string name = asText(arguments[++at]);
             takeFormat(text + " " + name, name);
             continue;

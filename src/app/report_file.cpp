@@ -158,6 +158,10 @@ std::string ReportFile::failureMessage(const std::string& why) const {
     return displayPath(path_) + ": " + why + "; left as it was";
 }
 
+void ReportFile::refuse(const std::string& why) const {
+    throw RunError(std::vector<std::string>{failureMessage(why)});
+}
+
 void ReportFile::commit() {
     const auto fail = [&](const std::string& why) {
         throw RunError(std::vector<std::string>{failureMessage(why)});

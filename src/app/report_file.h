@@ -44,6 +44,10 @@ public:
     // write failed, the report grew too large, or the rename failed.
     void commit();
 
+    // Throws RunError, the earlier report untouched, for a report that
+    // cannot be whole: `why`.
+    [[noreturn]] void refuse(const std::string& why) const;
+
 private:
     class Buffer : public std::streambuf {
     public:

@@ -60,6 +60,15 @@ std::vector<UnitDataMember> unitDataMembers(const MapSource& map,
     return members;
 }
 
+// The map's file name: the last part of its path that names something.
+std::string mapFileName(const std::filesystem::path& mapPath) {
+    std::error_code unknown;
+    std::filesystem::path path = std::filesystem::absolute(mapPath, unknown).lexically_normal();
+    if (!path.has_filename()) path = path.parent_path();
+    const std::u8string name = path.filename().u8string();
+    return std::string(name.begin(), name.end());
+}
+
 // A language's trigger strings, as the run reads them: nothing when the map
 // does not carry the language asked for.
 struct LanguageStrings {
@@ -134,6 +143,7 @@ private:
 std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::path& reportPath,
                                       ReportFormat format, const LocaleChoice& locales) {
     const std::unique_ptr<MapSource> map = openMap(mapPath);
+    map->reserveMemory(writerMemoryLimit(format));
     // The members are opened in this order, then read, the trigger strings
     // first, while the report is written.
     std::optional<MemberLoad> mainUnitData = map->openMember(kUnitDataMember);
@@ -164,7 +174,8 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     // once it is written: a run that fails before leaves that report as it
     // was.
     ReportFile report(reportPath);
-    const std::unique_ptr<NameWriter> names = makeNameWriter(format, report.stream());
+    const ReportHeader header{mapFileName(mapPath), locales.code, "unitnames " UNITNAMES_VERSION};
+    const std::unique_ptr<NameWriter> names = makeNameWriter(format, report.stream(), header);
     {
         ReportWriter writer([&] { writeNames(triggerStringBytes, languages, locales, unitData, *names); });
         try {
@@ -186,6 +197,7 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
         writer.finish();
     }
     map->close();  // nothing more is read from the map
+    if (const std::optional<std::string> why = names->finish()) report.refuse(*why);
 
     // Unit data that ends early still gives a report: every line before the
     // damage.

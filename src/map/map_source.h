@@ -99,6 +99,10 @@ public:
     // openMember opens a member; nothing when the map carries none in it.
     std::optional<MemberLoad> openLocaleStrings(const std::string& code, ExtraMemory extra = nullptr);
 
+    // Memory that the run holds besides the map's for its whole length (the
+    // report's writer), counted with the map's against kMemoryLimit.
+    void reserveMemory(std::uint64_t bytes) { holdMemory(bytes); }
+
     // Whether writing to `path` would change the map: it is the archive, or
     // one of the members opened from the folder.
     virtual bool isPartOfTheMap(const std::filesystem::path& path) const = 0;

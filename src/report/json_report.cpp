@@ -5,56 +5,18 @@
 // maps in legacy code pages) shows with U+FFFD for each invalid sequence, and
 // its exact bytes follow in base64 ("text_base64", "object_base64"): nothing
 // is lost.
-#include "report/writers.h"
-
-#include <memory>
-
-#include "report/report_output.h"
-
 #include <array>
-#include <cstdint>
+#include <memory>
 #include <string>
+
+#include "report/base64.h"
+#include "report/report_output.h"
+#include "report/utf8.h"
+#include "report/writers.h"
 
 namespace unitnames {
 
 namespace {
-
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
-
-// The length of the valid UTF-8 sequence at the start of `bytes` (not empty),
-// or 0 with `invalid` set to the length of its maximal subpart: the bytes
-// that one U+FFFD replaces, as the Unicode Standard recommends and decoders
-// of the web do.
-std::size_t sequenceLength(std::string_view bytes, std::size_t& invalid) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(0);
-    if (lead < 0x80) return 1;
-    std::size_t continuations = 0;
-    unsigned char low = 0x80;   // the range of the first continuation byte
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        continuations = 1;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        continuations = 2;
-        if (lead == 0xE0) low = 0xA0;   // no overlong forms
-        if (lead == 0xED) high = 0x9F;  // no surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        continuations = 3;
-        if (lead == 0xF0) low = 0x90;   // no overlong forms
-        if (lead == 0xF4) high = 0x8F;  // nothing past U+10FFFF
-    } else {
-        invalid = 1;
-        return 0;
-    }
-    for (std::size_t i = 1; i <= continuations; ++i) {
-        const bool fits = i < bytes.size() && byte(i) >= (i == 1 ? low : 0x80) && byte(i) <= (i == 1 ? high : 0xBF);
-        if (!fits) {
-            invalid = i;
-            return 0;
-        }
-    }
-    return continuations + 1;
-}
 
 // Appends `bytes` as the inside of a JSON string: the characters JSON
 // requires escaped, escaped; valid UTF-8 as it is; U+FFFD for each invalid
@@ -78,7 +40,7 @@ bool appendJsonCharacters(ReportOutput& output, std::string_view bytes) {
         }
         if (c >= 0x80) {
             std::size_t invalid = 0;
-            const std::size_t length = sequenceLength(bytes.substr(at), invalid);
+            const std::size_t length = utf8SequenceLength(bytes.substr(at), invalid);
             if (length != 0) {
                 at += length;
                 continue;
@@ -104,39 +66,6 @@ bool appendJsonCharacters(ReportOutput& output, std::string_view bytes) {
     out.append(bytes.substr(plain));
     return valid;
 }
-
-// Base64 with padding, fed in pieces.
-class Base64 {
-public:
-    explicit Base64(ReportOutput& output) : output_(output) {}
-    void add(std::string_view bytes) {
-        for (std::size_t at = 0; at < bytes.size(); ++at) {
-            group_ = group_ << 8 | static_cast<unsigned char>(bytes[at]);
-            if (++count_ == 3) emit(4);
-            if (at % ReportOutput::kSlice == ReportOutput::kSlice - 1) output_.flushIfLong();
-        }
-        output_.flushIfLong();
-    }
-    void finish() {
-        if (count_ == 0) return;
-        const int have = count_;
-        group_ <<= 8 * (3 - count_);
-        emit(have + 1);
-        output_.buffer().append(static_cast<std::size_t>(3 - have), '=');
-    }
-
-private:
-    void emit(int characters) {
-        static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-        for (int i = 0; i < characters; ++i) output_.buffer().append(1, kAlphabet[(group_ >> (18 - 6 * i)) & 0x3F]);
-        group_ = 0;
-        count_ = 0;
-    }
-
-    ReportOutput& output_;
-    std::uint32_t group_ = 0;
-    int count_ = 0;
-};
 
 // `"key":"<text>"`, and `,"key_base64":"<bytes>"` after it when the text is
 // not valid UTF-8.

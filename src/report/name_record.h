@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "strings/trigger_string_table.h"
@@ -61,6 +62,10 @@ public:
     // Writes one record; false once the report can take no more (a write
     // failed, or the report reached its limit): the walk then stops.
     virtual bool write(const NameRecord& record) = 0;
+    // Writes what the format holds back until every record is in (a
+    // catalog's entries, each with what all its records say). Gives why the
+    // report cannot be whole, when the writer could not hold every record.
+    virtual std::optional<std::string> finish() { return std::nullopt; }
 };
 
 }  // namespace unitnames

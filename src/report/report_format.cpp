@@ -8,16 +8,22 @@ std::optional<ReportFormat> reportFormatNamed(std::string_view name) {
     if (name == "text") return ReportFormat::kText;
     if (name == "json") return ReportFormat::kJson;
     if (name == "csv") return ReportFormat::kCsv;
+    if (name == "po") return ReportFormat::kPo;
     return std::nullopt;
 }
 
-std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report) {
+std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report, const ReportHeader& header) {
     switch (format) {
         case ReportFormat::kJson: return makeJsonLinesWriter(report);
         case ReportFormat::kCsv: return makeCsvWriter(report);
+        case ReportFormat::kPo: return makePoCatalogWriter(report, header);
         case ReportFormat::kText: break;
     }
     return makeTextWriter(report);
+}
+
+std::uint64_t writerMemoryLimit(ReportFormat format) {
+    return format == ReportFormat::kPo ? kPoCatalogMemoryLimit : 0;
 }
 
 }  // namespace unitnames

@@ -4,25 +4,42 @@
 //   written as CR LF (the tool's first format, kept byte for byte);
 // - json: JSON Lines, one object per name with the record's fields, each line
 //   ended by a line feed; texts that are not valid UTF-8 also in base64;
-// - csv: RFC 4180, a header row, then a row per name, each ended by CR LF.
+// - csv: RFC 4180, a header row, then a row per name, each ended by CR LF;
+// - po: a gettext catalog for translation tools, an entry per name to
+//   translate, with the language's translation where it has one.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <string_view>
 
 #include "report/name_record.h"
 
 namespace unitnames {
 
-enum class ReportFormat { kText, kJson, kCsv };
+enum class ReportFormat { kText, kJson, kCsv, kPo };
 
-// The format of that name ("text", "json", "csv"); nothing for another.
+// The format of that name ("text", "json", "csv", "po"); nothing for another.
 std::optional<ReportFormat> reportFormatNamed(std::string_view name);
+
+// What a report says of the run as a whole, where its format has a place
+// for it (a catalog's header).
+struct ReportHeader {
+    std::string mapName;    // the map's file name
+    std::string locale;     // the language of the names ("deDE"); empty for the default texts
+    std::string generator;  // the tool and its version
+};
 
 // A writer of `format` on `report`. Writes what a format puts before the
 // records (the CSV header) at once.
-std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report);
+std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report,
+                                           const ReportHeader& header = {});
+
+// The most memory a writer of `format` holds for the run: a catalog keeps
+// its entries until every record is in, and refuses to pass this.
+std::uint64_t writerMemoryLimit(ReportFormat format);
 
 }  // namespace unitnames
