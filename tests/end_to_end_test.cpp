@@ -1092,6 +1092,20 @@ TEST_F(EndToEnd, RefusesLanguageStringsAsOtherMembers) {
     expectSmallArchivePeakMemory(result);
     fs::remove(german / "war3map.wts");
 
+    // More languages than any game has: refused before any is opened.
+    for (int i = 0; i < 100; ++i) {
+        const std::string code = {'a', 'a', static_cast<char>('A' + i / 26), static_cast<char>('A' + i % 26)};
+        fs::create_directories(folder / "_Locales" / (code + ".w3mod"));
+        writeFile(folder / "_Locales" / (code + ".w3mod") / "war3map.wts", "");
+    }
+    writeFile(german / "war3map.wts", kGermanStrings);
+    result = run({"-l", "all", "-f", "json", folder.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + folder.string() +
+                              ": too many languages: it carries 102, more than the 100 the tool reads at once\n");
+    EXPECT_EQ(run({"-l", "deDE", "-f", "json", folder.string()}).exitStatus, 0);
+    fs::remove(german / "war3map.wts");
+
     if (unitnames::testing::underRunner()) return;  // named pipes are not files of Windows folders
     ASSERT_EQ(mkfifo((german / "war3map.wts").c_str(), 0644), 0);
     result = runTool({"-l", "deDE", folder.string()}, work_, {"timeout", "20"});
@@ -1531,6 +1545,19 @@ TEST_F(EndToEnd, ReadsAFolderItMayNotWrite) {
     result = runTool({folder.string()}, work_, asUser, executable);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "unitnames: " + folder.string() + ": war3mapSkin.w3u: cannot open: Permission denied\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
+
+    // A language folder that cannot be listed might hold the language: said
+    // so, not taken for a language the map lacks.
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    fs::remove(folder / "war3mapSkin.w3u");
+    fs::create_directories(folder / "_Locales" / "deDE.w3mod");
+    fs::permissions(folder / "_Locales", listable);
+    fs::permissions(folder / "_Locales" / "deDE.w3mod", fs::perms::none);
+    fs::permissions(folder, listable);
+    result = runTool({"-l", "deDE", folder.string()}, work_, asUser, executable);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + folder.string() + ": _Locales/deDE.w3mod: cannot list: Permission denied\n");
     EXPECT_EQ(readFile(report()), kOldReport);
 }
 

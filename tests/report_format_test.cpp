@@ -49,11 +49,12 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          "\n",
          "h000hkni,custom,war3mapSkin.w3u,2,upro,3,\"Кнайт 騎士\r\r\nof the Watch\r\",,\r\n"},
         {"a reference to a missing string",
-         {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unsf", -404, {""}},
+         {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unsf", -404, {""}, Resolution::kMissing},
          "\"hpea\": unsf=\r\n",
-         R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unsf","string":-404,"text":""})"
+         R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unsf","string":-404,"text":"",)"
+         R"("resolved":"missing"})"
          "\n",
-         "hpea,standard,war3map.w3u,0,unsf,-404,,,\r\n"},
+         "hpea,standard,war3map.w3u,0,unsf,-404,,,missing\r\n"},
         {"quotes, commas, a CR, a line feed, a backslash and other control bytes in a literal text",
          {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Say \"hi\", then\rgo\nC:\\\t\x01\x7F"}},
          "\"hfoo\": unam=Say \"hi\", then\rgo\r\nC:\\\t\x01\x7F\r\n",

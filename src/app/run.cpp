@@ -76,15 +76,26 @@ struct LanguageStrings {
     std::optional<MemberLoad> load;
 };
 
-// The languages `locales` asks for, their trigger strings opened.
-std::vector<LanguageStrings> openLanguages(MapSource& map, const LocaleChoice& locales) {
+// The game has 19 languages. Each language's trigger strings stay open until
+// they are read, as every member does.
+constexpr std::size_t kLanguageLimit = 100;
+
+// The languages `locales` asks for, their trigger strings opened: the one
+// asked for, opened or not, or every one the map carries that opens.
+std::vector<LanguageStrings> openLanguages(MapSource& map, const std::filesystem::path& mapPath,
+                                           const LocaleChoice& locales) {
     std::vector<std::string> codes;
     if (locales.kind == LocaleChoice::Kind::kOne) codes.push_back(locales.code);
     if (locales.kind == LocaleChoice::Kind::kAll) codes = map.locales();
+    if (codes.size() > kLanguageLimit) {
+        throw RunError(displayPath(mapPath), "too many languages: it carries " + std::to_string(codes.size()) +
+                                                 ", more than the " + std::to_string(kLanguageLimit) +
+                                                 " the tool reads at once");
+    }
     std::vector<LanguageStrings> languages;
     for (std::string& code : codes) {
-        std::optional<MemberLoad> load = map.openLocaleStrings(code, &TriggerStringTable::indexBytesBound);
-        languages.push_back({std::move(code), std::move(load)});
+        std::optional<MemberLoad> load = map.openLocaleStrings(code, &TriggerStringTable::memoryBound);
+        if (load || locales.kind == LocaleChoice::Kind::kOne) languages.push_back({std::move(code), std::move(load)});
     }
     return languages;
 }
@@ -149,9 +160,9 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     std::optional<MemberLoad> mainUnitData = map->openMember(kUnitDataMember);
     // The trigger strings' index counts with their member.
     std::optional<MemberLoad> triggerStrings =
-        map->openMember(kTriggerStringMember, &TriggerStringTable::indexBytesBound);
+        map->openMember(kTriggerStringMember, &TriggerStringTable::memoryBound);
     std::optional<MemberLoad> skinUnitData = map->openMember(kSkinUnitDataMember);
-    std::vector<LanguageStrings> languages = openLanguages(*map, locales);
+    std::vector<LanguageStrings> languages = openLanguages(*map, mapPath, locales);
     // The tool never writes to the map, not even by replacing it, or a
     // member of it, with its report.
     if (map->isPartOfTheMap(reportPath)) {

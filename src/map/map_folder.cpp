@@ -54,11 +54,11 @@ private:
 // matches names: without regard to the case of ASCII letters, the name
 // written exactly first, then the first in byte order. Empty when none does.
 // Only names that match are kept while the folder is listed: a folder may
-// hold thousands of imports.
-std::filesystem::path findEntry(const std::filesystem::path& folder, std::string_view memberName) {
+// hold thousands of imports. `error` says when it cannot be listed.
+std::filesystem::path findEntry(const std::filesystem::path& folder, std::string_view memberName,
+                                std::error_code& error) {
     std::filesystem::path found;
     std::string foundText;
-    std::error_code error;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
          entry.increment(error)) {
         std::filesystem::path name = entry->path().filename();
@@ -97,7 +97,9 @@ bool MapFolder::isPartOfTheMap(const std::filesystem::path& other) const {
 }
 
 std::unique_ptr<MemberFile> MapFolder::openMemberFile(const char* memberName, const std::string& what) {
-    const std::filesystem::path name = findEntry(path(), memberName);
+    // The folder was listed when it was opened.
+    std::error_code unknown;
+    const std::filesystem::path name = findEntry(path(), memberName, unknown);
     if (name.empty()) return nullptr;
     return openFile(name, what);
 }
@@ -113,8 +115,15 @@ std::unique_ptr<MemberFile> MapFolder::openFile(const std::filesystem::path& nam
 const std::map<std::string, std::filesystem::path>& MapFolder::localeMembers() {
     if (localeMembers_) return *localeMembers_;
     localeMembers_.emplace();
-    const std::filesystem::path locales = findEntry(path(), kLocalesFolder);
+    std::error_code error;
+    const std::filesystem::path locales = findEntry(path(), kLocalesFolder, error);
     if (locales.empty() || !isDirectory(path() / locales)) return *localeMembers_;
+    // A folder that cannot be listed might hold a language: said, not passed
+    // over.
+    const auto cannotList = [&](const std::filesystem::path& folder) {
+        const std::u8string name = folder.generic_u8string();
+        throw RunError(describeMember(std::string(name.begin(), name.end())), "cannot list: " + error.message());
+    };
 
     // The language folders, by code: those named exactly as the code is
     // written first, then in byte order. Other entries are passed over by
@@ -128,7 +137,6 @@ const std::map<std::string, std::filesystem::path>& MapFolder::localeMembers() {
         }
     };
     std::map<std::string, std::vector<Candidate>> candidates;
-    std::error_code error;
     for (std::filesystem::directory_iterator entry(path() / locales, error), end; !error && entry != end;
          entry.increment(error)) {
         std::filesystem::path name = entry->path().filename();
@@ -143,7 +151,7 @@ const std::map<std::string, std::filesystem::path>& MapFolder::localeMembers() {
         const bool exact = text == *code + std::string(kLocaleFolderSuffix);
         candidates[*code].push_back({exact, std::move(text), std::move(name)});
     }
-    if (error) throw RunError(describeMember(nameText(locales)), "cannot list: " + error.message());
+    if (error) cannotList(locales);
 
     // A language folder without trigger strings is no language.
     for (auto& [code, folders] : candidates) {
@@ -151,7 +159,8 @@ const std::map<std::string, std::filesystem::path>& MapFolder::localeMembers() {
         for (const Candidate& folder : folders) {
             const std::filesystem::path folderPath = locales / folder.name;
             if (!isDirectory(path() / folderPath)) continue;
-            const std::filesystem::path member = findEntry(path() / folderPath, kTriggerStringMember);
+            const std::filesystem::path member = findEntry(path() / folderPath, kTriggerStringMember, error);
+            if (error) cannotList(folderPath);
             if (member.empty()) continue;
             localeMembers_->emplace(code, folderPath / member);
             break;

@@ -59,6 +59,12 @@ public:
     // The most memory the index of a trigger-string text of `textSize`
     // bytes can take, whatever the text holds.
     static std::uint64_t indexBytesBound(std::uint64_t textSize);
+    // The most memory a table of such a text takes besides the text: its
+    // index, and what it holds whatever the text (a run may build one for
+    // each language).
+    static std::uint64_t memoryBound(std::uint64_t textSize) {
+        return indexBytesBound(textSize) + sizeof(TriggerStringTable);
+    }
 
 private:
     // Maps hold up to hundreds of thousands of strings, so no text gets an
