@@ -162,6 +162,10 @@ void ReportFile::refuse(const std::string& why) const {
     throw RunError(std::vector<std::string>{failureMessage(why)});
 }
 
+bool ReportFile::rewind() {
+    return rewindable() && buffer_.rewind();
+}
+
 void ReportFile::commit() {
     const auto fail = [&](const std::string& why) {
         throw RunError(std::vector<std::string>{failureMessage(why)});
@@ -220,6 +224,17 @@ bool ReportFile::Buffer::drain() {
     const bool written = writeOut(pbase(), static_cast<std::size_t>(pptr() - pbase()));
     setp(block_.get(), block_.get() + kBlockSize);
     return written;
+}
+
+bool ReportFile::Buffer::rewind() {
+    if (error != 0 || tooLarge) return false;
+    setp(block_.get(), block_.get() + kBlockSize);
+    if (!platform::truncateToStart(file)) {
+        error = platform::lastSystemError();
+        return false;
+    }
+    accepted_ = written_ = writingToDisk_ = 0;
+    return true;
 }
 
 std::streamsize ReportFile::Buffer::xsputn(const char* bytes, std::streamsize count) {

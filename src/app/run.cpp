@@ -118,7 +118,12 @@ void writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std:
     }
     TranslatedNames translated(std::move(translations), locales.kind == LocaleChoice::Kind::kAll, names);
     NameWriter& writer = locales.kind == LocaleChoice::Kind::kDefault ? names : translated;
-    for (UnitDataMember& member : unitData) walkUnitNames(member.data, member.name, table, writer);
+    do {
+        for (UnitDataMember& member : unitData) {
+            member.data = DataCursor(member.load.bytes());
+            walkUnitNames(member.data, member.name, table, writer);
+        }
+    } while (writer.walkAgain());
 }
 
 // Runs the parse and the walk on a thread of their own, so that they go on
@@ -185,8 +190,9 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     // once it is written: a run that fails before leaves that report as it
     // was.
     ReportFile report(reportPath);
-    const ReportHeader header{mapFileName(mapPath), locales.code, "unitnames " UNITNAMES_VERSION};
-    const std::unique_ptr<NameWriter> names = makeNameWriter(format, report.stream(), header);
+    ReportContext context{mapFileName(mapPath), locales.code, "unitnames " UNITNAMES_VERSION};
+    if (report.rewindable()) context.rewind = [&report] { return report.rewind(); };
+    const std::unique_ptr<NameWriter> names = makeNameWriter(format, report.stream(), context);
     {
         ReportWriter writer([&] { writeNames(triggerStringBytes, languages, locales, unitData, *names); });
         try {

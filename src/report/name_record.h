@@ -62,9 +62,13 @@ public:
     // Writes one record; false once the report can take no more (a write
     // failed, or the report reached its limit): the walk then stops.
     virtual bool write(const NameRecord& record) = 0;
-    // Writes what the format holds back until every record is in (a
-    // catalog's entries, each with what all its records say). Gives why the
-    // report cannot be whole, when the writer could not hold every record.
+    // Whether the writer needs every record once more, from the first, once
+    // the walk has given them all: a catalog learns in a first walk which
+    // names come more than once.
+    virtual bool walkAgain() { return false; }
+    // Hands on what the writer still holds. Gives why the report cannot be
+    // whole, where the writer could not take every record for a reason of
+    // its own.
     virtual std::optional<std::string> finish() { return std::nullopt; }
 };
 

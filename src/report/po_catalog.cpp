@@ -11,19 +11,25 @@
 // record's); a pair that gettext refuses (one begins or ends with a line feed
 // and the other does not) is kept and marked fuzzy.
 //
-// The catalog is held until every record is in, within a bounded amount of
-// memory (entries are views into the members), and written at the end with
-// LF line ends, strings escaped and split after each line feed as gettext's
-// own tools write them. No dates: the same map gives the same bytes.
+// The catalog is written as the records come, as the other formats are,
+// while the walk notes the hash of each pair. Should a pair have come again,
+// which real maps seldom have, what was written is taken back: a second walk
+// gathers the comments of those pairs' records, and a third writes the
+// entries. A report that nobody may see written twice (standard output, a
+// device) is written in the last walk only. Strings are escaped and split after each line feed
+// as gettext's own tools write them, lines end in LF, and there are no
+// dates: the same map gives the same bytes.
 #include <algorithm>
-#include <array>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
+#include "common/large_allocation.h"
 #include "report/base64.h"
 #include "report/report_output.h"
 #include "report/utf8.h"
@@ -33,63 +39,13 @@ namespace unitnames {
 
 namespace {
 
-constexpr std::uint32_t kNone = 0xFFFFFFFF;
-
-// Entry and extra flags.
-constexpr std::uint8_t kHasNumber = 1;
-constexpr std::uint8_t kSourceJoined = 2;
-constexpr std::uint8_t kTranslationJoined = 4;
-constexpr std::uint8_t kFuzzy = 8;
-constexpr std::uint8_t kKeyIsUtf8 = 16;  // object and source: their bytes are what the catalog shows
-
-// An entry, as views into the members: what its first record says.
-struct Entry {
-    const char* object;
-    const char* source;
-    const char* translation;
-    std::uint32_t sourceSize;
-    std::uint32_t translationSize;
-    std::uint32_t set;
-    std::uint32_t hash;    // of the pair, as the catalog shows it
-    std::uint32_t extras;  // the last extra of this entry, or kNone
-    std::int32_t number;
-    std::array<char, 4> field;
-    std::uint8_t fieldSize;
-    std::uint8_t objectSize;
-    std::uint8_t members;  // a bit for each member that has the pair
-    std::uint8_t flags;
-
-    TriggerString sourceText() const { return {{source, sourceSize}, (flags & kSourceJoined) != 0}; }
-    TriggerString translationText() const {
-        return {{translation, translationSize}, (flags & kTranslationJoined) != 0};
-    }
-    std::string_view objectCodes() const { return {object, objectSize}; }
-};
-
-// What a later record of an entry adds to its comments: another reference,
-// or other bytes shown alike (of texts that are not UTF-8).
-struct Extra {
-    const char* object;
-    const char* source;
-    std::uint32_t sourceSize;
-    std::uint32_t previous;  // the entry's extra before this one, or kNone
-    std::int32_t number;
-    std::uint8_t objectSize;
-    std::uint8_t flags;
-};
-
-// FNV-1a, over the bytes of a text as the catalog holds them: each line feed
-// that joins two lines of a trigger string stands for CR LF.
-std::uint32_t hashBytes(std::uint32_t hash, std::string_view bytes) {
-    for (const char c : bytes) hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
-    return hash;
+// A joined text begins with CR where its view begins with a line feed; it
+// ends as its view does (CR LF, where its last line is empty).
+bool beginsWithLineFeed(const TriggerString& text) {
+    return !text.text.empty() && text.text.front() == '\n' && !text.linesJoined;
 }
-
-std::uint32_t hashText(std::uint32_t hash, const TriggerString& text) {
-    forEachLine(
-        text.text, text.linesJoined, [&](std::string_view line) { hash = hashBytes(hash, line); },
-        [&] { hash = hashBytes(hash, "\r\n"); });
-    return hash;
+bool endsWithLineFeed(const TriggerString& text) {
+    return !text.text.empty() && text.text.back() == '\n';
 }
 
 bool isUtf8(const TriggerString& text) {
@@ -98,16 +54,8 @@ bool isUtf8(const TriggerString& text) {
     return valid;
 }
 
-bool endsWithLineFeed(const TriggerString& text) {
-    return !text.text.empty() && text.text.back() == '\n';
-}
-
-// A joined text begins with CR where its view begins with a line feed.
-bool beginsWithLineFeed(const TriggerString& text) {
-    return !text.text.empty() && text.text.front() == '\n' && !text.linesJoined;
-}
-
-// `bytes` with U+FFFD for each sequence that is not UTF-8.
+// `bytes` with U+FFFD for each sequence that is not UTF-8: as the catalog
+// shows them.
 std::string shownAsUtf8(std::string_view bytes) {
     std::string shown;
     for (std::size_t at = 0; at < bytes.size();) {
@@ -124,20 +72,11 @@ std::string shownAsUtf8(std::string_view bytes) {
     return shown;
 }
 
-// The pair as the catalog shows it, for texts that are not UTF-8: two pairs
-// shown alike are one entry, or gettext would find it twice.
-struct ShownKey {
-    std::string object;
-    std::string source;
-};
-ShownKey shownKey(std::string_view object, const TriggerString& source) {
-    return {shownAsUtf8(object), shownAsUtf8(source.str())};
-}
-
 // Appends `bytes` as the inside of a PO string: backslash, double quote,
 // line feed, CR and TAB by their escapes, other control bytes in octal, UTF-8
 // as it is, U+FFFD for each invalid sequence. After a line feed that is not
-// the text's last byte, the string goes on on a line of its own.
+// the text's last byte, the string goes on on a line of its own. A long text
+// goes on in slices.
 class PoStringWriter {
 public:
     explicit PoStringWriter(ReportOutput& output) : output_(output) {}
@@ -150,6 +89,10 @@ public:
                 out.append(bytes.substr(plain, at - plain));
                 plain = at;
                 output_.flushIfLong();
+            }
+            if (!breakPending_ && at + 8 <= bytes.size() && allPlain(bytes.data() + at)) {
+                at += 8;
+                continue;
             }
             const auto c = static_cast<unsigned char>(bytes[at]);
             if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && !breakPending_) {
@@ -166,6 +109,7 @@ public:
                 out.append(bytes.substr(plain, at - plain)).append(kReplacementCharacter);
                 at += invalid;
                 plain = at;
+                output_.flushIfLong();
                 continue;
             }
             out.append(bytes.substr(plain, at - plain));
@@ -191,12 +135,25 @@ public:
                 }
             }
             plain = ++at;
+            output_.flushIfLong();
         }
         out.append(bytes.substr(plain));
-        output_.flushIfLong();
     }
 
 private:
+    // Whether none of eight bytes needs a second look: none is a control
+    // byte, outside ASCII, a double quote or a backslash.
+    static bool allPlain(const char* bytes) {
+        constexpr std::uint64_t kOnes = 0x0101010101010101u;
+        constexpr std::uint64_t kHighBits = 0x8080808080808080u;
+        std::uint64_t word;
+        std::memcpy(&word, bytes, 8);
+        const auto hasZero = [](std::uint64_t v) { return (v - kOnes) & ~v & kHighBits; };
+        const std::uint64_t below = (word - 0x20 * kOnes) & ~word & kHighBits;  // a byte under 0x20
+        return (below | (word & kHighBits) | hasZero(word ^ (0x7F * kOnes)) | hasZero(word ^ ('"' * kOnes)) |
+                hasZero(word ^ ('\\' * kOnes))) == 0;
+    }
+
     ReportOutput& output_;
     bool breakPending_ = false;
 };
@@ -213,185 +170,288 @@ void appendPoString(ReportOutput& output, std::string_view keyword, const Trigge
     output.buffer().append("\"\n");
 }
 
+// A pair's context and source text, and whether their bytes are UTF-8 (what
+// is not is shown replaced: two pairs shown alike are one, or gettext would
+// find the same message twice).
+struct Pair {
+    std::string_view object;
+    std::string_view field;
+    std::uint32_t set;
+    TriggerString source;
+    bool objectIsUtf8;
+    bool sourceIsUtf8;
+};
+
+// A hash of bytes fed in pieces, eight at a time.
+class PairHasher {
+public:
+    void add(std::string_view bytes) {
+        std::size_t at = 0;
+        // Fill the word begun by the piece before.
+        for (; at < bytes.size() && count_ != 0; ++at) addByte(bytes[at]);
+        for (; at + 8 <= bytes.size(); at += 8) {
+            std::memcpy(&word_, bytes.data() + at, 8);
+            mixWord();
+        }
+        for (; at < bytes.size(); ++at) addByte(bytes[at]);
+    }
+    void addSeparator() {
+        mixWord();
+        hash_ = (hash_ ^ ++pieces_) * 0x94D049BB133111EBu;
+    }
+    // Never 0, which marks an empty slot.
+    std::uint64_t value() {
+        addSeparator();
+        hash_ ^= hash_ >> 29;
+        return hash_ | 1u;
+    }
+
+private:
+    void addByte(char c) {
+        word_ |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * count_);
+        if (++count_ == 8) mixWord();
+    }
+    void mixWord() {
+        hash_ = (hash_ ^ word_) * 0xBF58476D1CE4E5B9u;
+        hash_ ^= hash_ >> 31;
+        word_ = 0;
+        count_ = 0;
+    }
+
+    std::uint64_t hash_ = 0x9E3779B97F4A7C15u;
+    std::uint64_t word_ = 0;
+    unsigned count_ = 0;
+    std::uint64_t pieces_ = 0;
+};
+
+// The hash of a pair as the catalog shows it: of its bytes as they are
+// where they are UTF-8, and a block's lines joined by CR LF.
+std::uint64_t pairHash(const Pair& pair) {
+    PairHasher hasher;
+    if (pair.objectIsUtf8) {
+        hasher.add(pair.object);
+    } else {
+        hasher.add(shownAsUtf8(pair.object));
+    }
+    hasher.addSeparator();
+    hasher.add(pair.field);
+    hasher.addSeparator();
+    hasher.add(std::string_view(reinterpret_cast<const char*>(&pair.set), sizeof pair.set));
+    hasher.addSeparator();
+    if (pair.sourceIsUtf8) {
+        forEachLine(pair.source.text, pair.source.linesJoined, [&](std::string_view line) { hasher.add(line); },
+                    [&] { hasher.add("\r\n"); });
+    } else {
+        hasher.add(shownAsUtf8(pair.source.str()));
+    }
+    return hasher.value();
+}
+
+// A pair, whole, as the catalog shows it.
+std::string pairKey(const Pair& pair) {
+    std::string key = shownAsUtf8(pair.object);
+    key.append(1, '\0').append(pair.field).append(1, '\0').append(std::to_string(pair.set)).append(1, '\0');
+    return key.append(shownAsUtf8(pair.source.str()));
+}
+
+// What the records of a pair that comes more than once say together.
+struct Repeated {
+    std::vector<std::int32_t> numbers;
+    std::uint32_t members = 0;
+    std::vector<std::string> objectBytes;  // in base64: those shown replaced
+    std::vector<std::string> sourceBytes;
+    bool written = false;
+};
+
 class PoCatalogWriter : public NameWriter {
 public:
-    PoCatalogWriter(std::ostream& report, ReportHeader header) : output_(report), header_(std::move(header)) {}
+    PoCatalogWriter(std::ostream& report, ReportContext context) : output_(report), context_(std::move(context)) {
+        // Where what was written can be taken back, the entries are written
+        // in the first walk, on the hope that no pair comes twice.
+        if (context_.rewind) {
+            walk_ = Walk::kWriteHopingForNoRepeats;
+            writeHeader();
+        }
+    }
 
     bool write(const NameRecord& record) override;
+    bool walkAgain() override;
     std::optional<std::string> finish() override;
 
 private:
+    enum class Walk { kWriteHopingForNoRepeats, kFindRepeatedPairs, kGatherRepeatedPairs, kWrite };
+
     std::uint32_t memberBit(std::string_view member);
-    // The entry that has the record's pair, or kNone; `hash` is the pair's.
-    std::uint32_t find(std::uint32_t hash, std::string_view object, std::string_view field, std::uint32_t set,
-                       const TriggerString& source, bool keyIsUtf8) const;
-    bool addEntry(const Entry& entry);
-    bool addExtra(Entry& entry, const Extra& extra);
-    bool withinMemory(std::size_t slots) const;
+    // Notes the pair of `hash`; false when its memory would pass the limit.
+    bool notePair(std::uint64_t hash);
+    // Of the pairs noted, keeps the hashes that came more than once.
+    bool findRepeats();
+    bool repeatedPair(std::uint64_t hash) const {
+        return std::binary_search(repeatedHashes_.begin(), repeatedHashes_.end(), hash);
+    }
+    bool gather(const NameRecord& record, const Pair& pair);
+    bool writeEntry(const NameRecord& record, const Pair& pair, const TriggerString& translation,
+                    const Repeated* repeated);
     void writeHeader();
-    void writeEntry(const Entry& entry);
+    bool within(std::uint64_t bytes) const { return bytes <= kPoCatalogMemoryLimit; }
 
     ReportOutput output_;
-    ReportHeader header_;
-    std::deque<Entry> entries_;
-    std::deque<Extra> extras_;
-    std::vector<std::uint32_t> slots_ = std::vector<std::uint32_t>(1024, kNone);  // entry indices by hash
+    ReportContext context_;
+    Walk walk_ = Walk::kFindRepeatedPairs;
+    // The hash of each pair the first walk saw, in the order they came.
+    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> hashes_;
+    // The hashes that came more than once (of pairs that did, or of pairs
+    // that share one), sorted after the first walk.
+    std::vector<std::uint64_t> repeatedHashes_;
+    std::unordered_map<std::string, Repeated> repeatedPairs_;
+    std::uint64_t repeatedBytes_ = 0;  // what they hold, roughly
     std::vector<std::string_view> members_;
+    std::string contextText_;  // the entry's, reused
     bool tooLarge_ = false;
+    bool stopped_ = false;  // the report could take no more
 };
 
 std::uint32_t PoCatalogWriter::memberBit(std::string_view member) {
     for (std::size_t i = 0; i < members_.size(); ++i) {
         if (members_[i] == member) return 1u << i;
     }
-    // Unit data comes in two members; a bit each for up to eight.
-    if (members_.size() == 8) return 0;
     members_.push_back(member);
-    return 1u << (members_.size() - 1);
+    return members_.size() <= 32 ? 1u << (members_.size() - 1) : 0;
 }
 
-std::uint32_t PoCatalogWriter::find(std::uint32_t hash, std::string_view object, std::string_view field,
-                                    std::uint32_t set, const TriggerString& source, bool keyIsUtf8) const {
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t slot = hash & mask; slots_[slot] != kNone; slot = (slot + 1) & mask) {
-        const Entry& entry = entries_[slots_[slot]];
-        if (entry.hash != hash || entry.set != set || std::string_view(entry.field.data(), entry.fieldSize) != field) {
-            continue;
-        }
-        const TriggerString entrySource = entry.sourceText();
-        if (keyIsUtf8 && (entry.flags & kKeyIsUtf8) != 0) {
-            const bool sameSource = entrySource.linesJoined == source.linesJoined ? entrySource.text == source.text
-                                                                                  : entrySource.str() == source.str();
-            if (entry.objectCodes() == object && sameSource) return slots_[slot];
-            continue;
-        }
-        const ShownKey shown = shownKey(object, source);
-        const ShownKey entryShown = shownKey(entry.objectCodes(), entrySource);
-        if (shown.object == entryShown.object && shown.source == entryShown.source) return slots_[slot];
-    }
-    return kNone;
-}
-
-bool PoCatalogWriter::withinMemory(std::size_t slots) const {
-    const std::uint64_t bytes = std::uint64_t{entries_.size()} * sizeof(Entry) +
-                                std::uint64_t{extras_.size()} * sizeof(Extra) + std::uint64_t{slots} * sizeof(std::uint32_t);
-    return bytes <= kPoCatalogMemoryLimit;
-}
-
-bool PoCatalogWriter::addEntry(const Entry& entry) {
-    // The slots are kept at most half full; doubled, both tables are held
-    // for a moment.
-    if (2 * (entries_.size() + 1) > slots_.size()) {
-        if (!withinMemory(3 * slots_.size() + 2)) return false;
-        std::vector<std::uint32_t> slots(2 * slots_.size(), kNone);
-        const std::size_t mask = slots.size() - 1;
-        for (std::uint32_t index = 0; index < entries_.size(); ++index) {
-            std::size_t slot = entries_[index].hash & mask;
-            while (slots[slot] != kNone) slot = (slot + 1) & mask;
-            slots[slot] = index;
-        }
-        slots_ = std::move(slots);
-    }
-    if (!withinMemory(slots_.size())) return false;
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t slot = entry.hash & mask;
-    while (slots_[slot] != kNone) slot = (slot + 1) & mask;
-    slots_[slot] = static_cast<std::uint32_t>(entries_.size());
-    entries_.push_back(entry);
+bool PoCatalogWriter::notePair(std::uint64_t hash) {
+    // The array is reserved at its most at once, so that it never grows by
+    // copying: pages it does not use are never touched. Sorting its hashes
+    // takes as much again.
+    if (hashes_.capacity() == 0) hashes_.reserve(kPoCatalogMemoryLimit / (2 * sizeof(std::uint64_t)));
+    if (hashes_.size() == hashes_.capacity()) return false;
+    hashes_.push_back(hash);
     return true;
 }
 
-bool PoCatalogWriter::addExtra(Entry& entry, const Extra& extra) {
-    if (!withinMemory(slots_.size())) return false;
-    extras_.push_back(extra);
-    extras_.back().previous = entry.extras;
-    entry.extras = static_cast<std::uint32_t>(extras_.size() - 1);
-    return true;
+bool PoCatalogWriter::findRepeats() {
+    // Sorted by their high halves, 16 bits at a time from the lowest, equal
+    // hashes stand among those of the same high half: few, where the hashes
+    // are 64 bits.
+    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> sorted(hashes_.size());
+    std::vector<std::uint32_t> counts(std::size_t{1} << 16);
+    for (const int shift : {32, 48}) {
+        std::fill(counts.begin(), counts.end(), 0);
+        for (const std::uint64_t hash : hashes_) ++counts[(hash >> shift) & 0xFFFF];
+        std::uint32_t at = 0;
+        for (std::uint32_t& count : counts) at += std::exchange(count, at);
+        for (const std::uint64_t hash : hashes_) sorted[counts[(hash >> shift) & 0xFFFF]++] = hash;
+        hashes_.swap(sorted);
+    }
+    for (std::size_t first = 0, end = 0; first < hashes_.size(); first = end) {
+        for (end = first + 1; end < hashes_.size() && hashes_[end] >> 32 == hashes_[first] >> 32; ++end) {
+        }
+        if (end - first == 1) continue;
+        std::sort(hashes_.begin() + static_cast<std::ptrdiff_t>(first), hashes_.begin() + static_cast<std::ptrdiff_t>(end));
+        for (std::size_t at = first + 1; at < end; ++at) {
+            if (hashes_[at] == hashes_[at - 1] && (repeatedHashes_.empty() || repeatedHashes_.back() != hashes_[at])) {
+                repeatedHashes_.push_back(hashes_[at]);
+            }
+        }
+    }
+    std::sort(repeatedHashes_.begin(), repeatedHashes_.end());
+    repeatedHashes_.erase(std::unique(repeatedHashes_.begin(), repeatedHashes_.end()), repeatedHashes_.end());
+    hashes_ = {};
+    return !repeatedHashes_.empty();
+}
+
+bool PoCatalogWriter::gather(const NameRecord& record, const Pair& repeatedPair) {
+    const auto [at, added] = repeatedPairs_.try_emplace(pairKey(repeatedPair));
+    Repeated& pair = at->second;
+    if (added) repeatedBytes_ += at->first.size() + sizeof(Repeated) + 64;
+    pair.members |= memberBit(record.member);
+    if (record.string && std::find(pair.numbers.begin(), pair.numbers.end(), *record.string) == pair.numbers.end()) {
+        pair.numbers.push_back(*record.string);
+        repeatedBytes_ += sizeof(std::int32_t);
+    }
+    // The exact bytes of what the catalog shows replaced, each once.
+    const auto keep = [&](std::vector<std::string>& list, const std::string& bytes) {
+        std::string encoded = base64Of(bytes);
+        if (std::find(list.begin(), list.end(), encoded) != list.end()) return;
+        repeatedBytes_ += encoded.size() + sizeof(std::string);
+        list.push_back(std::move(encoded));
+    };
+    if (!repeatedPair.objectIsUtf8) keep(pair.objectBytes, std::string(repeatedPair.object));
+    if (!repeatedPair.sourceIsUtf8) keep(pair.sourceBytes, repeatedPair.source.str());
+    return within(repeatedBytes_ + repeatedHashes_.size() * sizeof(std::uint64_t));
 }
 
 bool PoCatalogWriter::write(const NameRecord& record) {
-    if (tooLarge_) return false;
+    if (tooLarge_ || stopped_) return false;
     // The source is the name in the default texts; the translation, the
     // language's own text.
     const bool translated = record.resolved == Resolution::kLocale;
     const TriggerString& source = translated ? record.defaultText : record.text;
     if (source.text.empty()) return true;  // nothing to translate
     const TriggerString translation = translated ? record.text : TriggerString{};
+    const Pair pair{record.object, record.field, record.set, source, isValidUtf8(record.object), isUtf8(source)};
 
-    const std::string_view field = record.field.substr(0, 4);
-    const bool keyIsUtf8 = isValidUtf8(record.object) && isUtf8(source);
-    std::uint32_t hash = 2166136261u;
-    if (keyIsUtf8) {
-        hash = hashText(hashBytes(hash, record.object), source);
-    } else {
-        const ShownKey shown = shownKey(record.object, source);
-        hash = hashBytes(hashBytes(hash, shown.object), shown.source);
+    switch (walk_) {
+        case Walk::kWriteHopingForNoRepeats:
+            if (!notePair(pairHash(pair))) {
+                tooLarge_ = true;
+                return false;
+            }
+            return writeEntry(record, pair, translation, nullptr);
+        case Walk::kFindRepeatedPairs:
+            tooLarge_ = !notePair(pairHash(pair));
+            return !tooLarge_;
+        case Walk::kGatherRepeatedPairs:
+            if (!repeatedPair(pairHash(pair))) return true;
+            tooLarge_ = !gather(record, pair);
+            return !tooLarge_;
+        case Walk::kWrite: break;
     }
-    hash = hashBytes(hashBytes(hash, field), std::to_string(record.set));
-
-    const std::uint32_t found = find(hash, record.object, field, record.set, source, keyIsUtf8);
-    if (found == kNone) {
-        Entry entry{};
-        entry.object = record.object.data();
-        entry.objectSize = static_cast<std::uint8_t>(std::min<std::size_t>(record.object.size(), 0xFF));
-        entry.source = source.text.data();
-        entry.sourceSize = static_cast<std::uint32_t>(source.text.size());
-        entry.translation = translation.text.data();
-        entry.translationSize = static_cast<std::uint32_t>(translation.text.size());
-        entry.set = record.set;
-        entry.hash = hash;
-        entry.extras = kNone;
-        entry.number = record.string.value_or(0);
-        std::copy(field.begin(), field.end(), entry.field.begin());
-        entry.fieldSize = static_cast<std::uint8_t>(field.size());
-        entry.members = static_cast<std::uint8_t>(memberBit(record.member));
-        entry.flags = static_cast<std::uint8_t>((record.string ? kHasNumber : 0) | (source.linesJoined ? kSourceJoined : 0) |
-                                                (translation.linesJoined ? kTranslationJoined : 0) |
-                                                (keyIsUtf8 ? kKeyIsUtf8 : 0));
-        // gettext refuses a translation that does not begin and end with a
-        // line feed where its source does; kept, it waits for a translator.
-        if (!translation.text.empty() && (beginsWithLineFeed(source) != beginsWithLineFeed(translation) ||
-                                          endsWithLineFeed(source) != endsWithLineFeed(translation))) {
-            entry.flags |= kFuzzy;
-        }
-        tooLarge_ = !addEntry(entry);
-        return !tooLarge_;
+    if (repeatedHashes_.empty() || !repeatedPair(pairHash(pair))) {
+        return writeEntry(record, pair, translation, nullptr);
     }
+    // The pair's first record writes its entry, with what all its records
+    // say; the others have said it.
+    Repeated& repeated = repeatedPairs_.at(pairKey(pair));
+    if (std::exchange(repeated.written, true)) return true;
+    return writeEntry(record, pair, translation, &repeated);
+}
 
-    // The pair again: its comments join the entry's. A reference that the
-    // entry names already, first or last, adds nothing; nor do the same
-    // bytes, which differ only where they are not UTF-8.
-    Entry& entry = entries_[found];
-    entry.members |= static_cast<std::uint8_t>(memberBit(record.member));
-    const auto named = [&](std::int32_t number) {
-        if ((entry.flags & kHasNumber) != 0 && entry.number == number) return true;
-        return entry.extras != kNone && (extras_[entry.extras].flags & kHasNumber) != 0 &&
-               extras_[entry.extras].number == number;
-    };
-    const bool newNumber = record.string && !named(*record.string);
-    const bool otherBytes = (entry.flags & kKeyIsUtf8) == 0 &&
-                            (entry.objectCodes() != record.object || entry.sourceText().str() != source.str());
-    if (!newNumber && !otherBytes) return true;
-    Extra extra{};
-    extra.object = record.object.data();
-    extra.objectSize = static_cast<std::uint8_t>(std::min<std::size_t>(record.object.size(), 0xFF));
-    extra.source = source.text.data();
-    extra.sourceSize = static_cast<std::uint32_t>(source.text.size());
-    extra.number = record.string.value_or(0);
-    extra.flags = static_cast<std::uint8_t>((record.string ? kHasNumber : 0) | (source.linesJoined ? kSourceJoined : 0));
-    tooLarge_ = !addExtra(entry, extra);
-    return !tooLarge_;
+bool PoCatalogWriter::walkAgain() {
+    if (tooLarge_ || stopped_) return false;
+    switch (walk_) {
+        case Walk::kWriteHopingForNoRepeats:
+            if (!findRepeats()) return false;  // no pair came twice: written
+            // What was written is taken back; the records of the pairs that
+            // came again are gathered, then the entries written again.
+            output_.buffer().clear();
+            if (!context_.rewind()) {
+                stopped_ = true;
+                return false;
+            }
+            walk_ = Walk::kGatherRepeatedPairs;
+            break;
+        case Walk::kFindRepeatedPairs:
+            walk_ = findRepeats() ? Walk::kGatherRepeatedPairs : Walk::kWrite;
+            break;
+        case Walk::kGatherRepeatedPairs:
+            for (auto& [key, pair] : repeatedPairs_) {
+                std::sort(pair.numbers.begin(), pair.numbers.end());
+                std::sort(pair.objectBytes.begin(), pair.objectBytes.end());
+                std::sort(pair.sourceBytes.begin(), pair.sourceBytes.end());
+            }
+            walk_ = Walk::kWrite;
+            break;
+        case Walk::kWrite: return false;
+    }
+    if (walk_ == Walk::kWrite) writeHeader();
+    return true;
 }
 
 std::optional<std::string> PoCatalogWriter::finish() {
     if (tooLarge_) {
         return "the catalog would take more than " + std::to_string(kPoCatalogMemoryLimit >> 20) +
-               " MiB of memory, the most the tool holds for one";
-    }
-    writeHeader();
-    for (const Entry& entry : entries_) {
-        writeEntry(entry);
-        output_.flushIfLong();
+               " MiB of memory to find the names that come more than once, the most the tool takes for it";
     }
     output_.flush();
     return std::nullopt;
@@ -400,89 +460,73 @@ std::optional<std::string> PoCatalogWriter::finish() {
 void PoCatalogWriter::writeHeader() {
     // A control byte in the map's name would break the header's lines.
     std::string mapName;
-    for (const char c : header_.mapName) {
+    for (const char c : context_.mapName) {
         const auto byte = static_cast<unsigned char>(c);
         mapName.append(byte < 0x20 || byte == 0x7F ? kReplacementCharacter : std::string_view(&c, 1));
     }
     const std::string language =
-        header_.locale.size() == 4 ? header_.locale.substr(0, 2) + "_" + header_.locale.substr(2) : std::string();
-    // The fields translation tools fill in are there, empty, so that
+        context_.locale.size() == 4 ? context_.locale.substr(0, 2) + "_" + context_.locale.substr(2) : std::string();
+    // The fields that translation tools fill in are there, empty, so that
     // gettext's checks find none missing.
-    const std::string fields = "Project-Id-Version: " + mapName +
-                               "\n"
-                               "PO-Revision-Date: \n"
-                               "Last-Translator: \n"
-                               "Language-Team: \n"
-                               "Language: " +
-                               language +
-                               "\n"
-                               "MIME-Version: 1.0\n"
-                               "Content-Type: text/plain; charset=UTF-8\n"
-                               "Content-Transfer-Encoding: 8bit\n"
-                               "X-Generator: " +
-                               header_.generator + "\n";
+    const std::string fields = "Project-Id-Version: " + mapName + "\nPO-Revision-Date: \nLast-Translator: \n" +
+                               "Language-Team: \nLanguage: " + language +
+                               "\nMIME-Version: 1.0\nContent-Type: text/plain; charset=UTF-8\n"
+                               "Content-Transfer-Encoding: 8bit\nX-Generator: " +
+                               context_.generator + "\n";
     appendPoString(output_, "msgid", {""});
     appendPoString(output_, "msgstr", {fields});
+    stopped_ = !output_.flush();
 }
 
-void PoCatalogWriter::writeEntry(const Entry& entry) {
+bool PoCatalogWriter::writeEntry(const NameRecord& record, const Pair& pair, const TriggerString& translation,
+                                 const Repeated* repeated) {
+    const TriggerString& source = pair.source;
     std::string& out = output_.buffer();
-    out.push_back('\n');
-
-    // Its references, each once, in ascending order.
-    std::vector<std::int32_t> numbers;
-    if ((entry.flags & kHasNumber) != 0) numbers.push_back(entry.number);
-    for (std::uint32_t at = entry.extras; at != kNone; at = extras_[at].previous) {
-        if ((extras_[at].flags & kHasNumber) != 0) numbers.push_back(extras_[at].number);
+    out.assign(1, '\n');
+    // Its references, each once, in ascending order; the exact bytes of what
+    // it shows replaced; its members.
+    const auto comment = [&](std::string_view key, const std::string& bytes) {
+        out.append("#. ").append(key).append("_base64: ").append(bytes).push_back('\n');
+    };
+    std::uint32_t members = memberBit(record.member);
+    if (repeated != nullptr) {
+        for (const std::int32_t number : repeated->numbers) {
+            out.append("#. TRIGSTR_").append(std::to_string(number)).push_back('\n');
+        }
+        for (const std::string& bytes : repeated->objectBytes) comment("object", bytes);
+        for (const std::string& bytes : repeated->sourceBytes) comment("text", bytes);
+        members = repeated->members;
+    } else {
+        if (record.string) out.append("#. TRIGSTR_").append(std::to_string(*record.string)).push_back('\n');
+        if (!pair.objectIsUtf8) comment("object", base64Of(pair.object));
+        if (!pair.sourceIsUtf8) comment("text", base64Of(source.str()));
     }
-    std::sort(numbers.begin(), numbers.end());
-    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
-    for (const std::int32_t number : numbers) out.append("#. TRIGSTR_").append(std::to_string(number)).push_back('\n');
-
-    // The exact bytes of what the catalog can only show replaced.
-    if ((entry.flags & kKeyIsUtf8) == 0 || !isUtf8(entry.translationText())) {
-        std::vector<std::string> objects;
-        std::vector<std::string> sources;
-        const auto addBytes = [&](std::string_view object, const TriggerString& source) {
-            if (!isValidUtf8(object)) objects.push_back(base64Of(object));
-            if (!isUtf8(source)) sources.push_back(base64Of(source.str()));
-        };
-        addBytes(entry.objectCodes(), entry.sourceText());
-        for (std::uint32_t at = entry.extras; at != kNone; at = extras_[at].previous) {
-            const Extra& extra = extras_[at];
-            addBytes({extra.object, extra.objectSize},
-                     {{extra.source, extra.sourceSize}, (extra.flags & kSourceJoined) != 0});
-        }
-        for (std::vector<std::string>* list : {&objects, &sources}) {
-            std::sort(list->begin(), list->end());
-            list->erase(std::unique(list->begin(), list->end()), list->end());
-        }
-        for (const std::string& bytes : objects) out.append("#. object_base64: ").append(bytes).push_back('\n');
-        for (const std::string& bytes : sources) out.append("#. text_base64: ").append(bytes).push_back('\n');
-        if (!isUtf8(entry.translationText())) {
-            out.append("#. translation_base64: ").append(base64Of(entry.translationText().str())).push_back('\n');
-        }
-    }
-
+    if (!translation.text.empty() && !isUtf8(translation)) comment("translation", base64Of(translation.str()));
     out.append("#:");
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-        if ((entry.members & (1u << i)) != 0) out.append(1, ' ').append(members_[i]);
+    for (std::size_t i = 0; i < members_.size() && i < 32; ++i) {
+        if ((members & (1u << i)) != 0) out.append(1, ' ').append(members_[i]);
     }
     out.push_back('\n');
-    if ((entry.flags & kFuzzy) != 0) out.append("#, fuzzy\n");
+    // gettext refuses a translation that does not begin and end with a line
+    // feed where its source does; kept, it waits for a translator.
+    if (!translation.text.empty() && (beginsWithLineFeed(source) != beginsWithLineFeed(translation) ||
+                                      endsWithLineFeed(source) != endsWithLineFeed(translation))) {
+        out.append("#, fuzzy\n");
+    }
 
-    std::string context(entry.objectCodes());
-    context.append(1, '/').append(entry.field.data(), entry.fieldSize);
-    if (entry.set > 0) context.append(1, '/').append(std::to_string(entry.set));
-    appendPoString(output_, "msgctxt", {context});
-    appendPoString(output_, "msgid", entry.sourceText());
-    appendPoString(output_, "msgstr", entry.translationText());
+    contextText_.assign(pair.object).append(1, '/').append(pair.field);
+    if (pair.set > 0) contextText_.append(1, '/').append(std::to_string(pair.set));
+    appendPoString(output_, "msgctxt", {contextText_});
+    appendPoString(output_, "msgid", source);
+    appendPoString(output_, "msgstr", translation);
+    stopped_ = !output_.flush();
+    return !stopped_;
 }
 
 }  // namespace
 
-std::unique_ptr<NameWriter> makePoCatalogWriter(std::ostream& report, const ReportHeader& header) {
-    return std::make_unique<PoCatalogWriter>(report, header);
+std::unique_ptr<NameWriter> makePoCatalogWriter(std::ostream& report, const ReportContext& context) {
+    return std::make_unique<PoCatalogWriter>(report, context);
 }
 
 }  // namespace unitnames

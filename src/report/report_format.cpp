@@ -12,11 +12,11 @@ std::optional<ReportFormat> reportFormatNamed(std::string_view name) {
     return std::nullopt;
 }
 
-std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report, const ReportHeader& header) {
+std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report, const ReportContext& context) {
     switch (format) {
         case ReportFormat::kJson: return makeJsonLinesWriter(report);
         case ReportFormat::kCsv: return makeCsvWriter(report);
-        case ReportFormat::kPo: return makePoCatalogWriter(report, header);
+        case ReportFormat::kPo: return makePoCatalogWriter(report, context);
         case ReportFormat::kText: break;
     }
     return makeTextWriter(report);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -25,18 +26,23 @@ enum class ReportFormat { kText, kJson, kCsv, kPo };
 // The format of that name ("text", "json", "csv", "po"); nothing for another.
 std::optional<ReportFormat> reportFormatNamed(std::string_view name);
 
-// What a report says of the run as a whole, where its format has a place
-// for it (a catalog's header).
-struct ReportHeader {
+// What a writer knows of the run and of its report: what a report says of
+// the run as a whole, where its format has a place for it (a catalog's
+// header), and how to take back what was written.
+struct ReportContext {
     std::string mapName;    // the map's file name
     std::string locale;     // the language of the names ("deDE"); empty for the default texts
     std::string generator;  // the tool and its version
+    // Takes back what was written to the report, to write it again from its
+    // start; false when it cannot. Empty for a report that nobody may see
+    // written twice (standard output, a device).
+    std::function<bool()> rewind = nullptr;
 };
 
 // A writer of `format` on `report`. Writes what a format puts before the
 // records (the CSV header) at once.
 std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report,
-                                           const ReportHeader& header = {});
+                                           const ReportContext& context = {});
 
 // The most memory a writer of `format` holds for the run: a catalog keeps
 // its entries until every record is in, and refuses to pass this.

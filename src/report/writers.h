@@ -15,11 +15,13 @@ std::unique_ptr<NameWriter> makeTextWriter(std::ostream& report);
 std::unique_ptr<NameWriter> makeJsonLinesWriter(std::ostream& report);
 // Writes the header row at once.
 std::unique_ptr<NameWriter> makeCsvWriter(std::ostream& report);
-// Holds the entries, at most kPoCatalogMemoryLimit of them, and writes the
-// catalog when it finishes.
-std::unique_ptr<NameWriter> makePoCatalogWriter(std::ostream& report, const ReportHeader& header);
-// Real maps name thousands of units; the benchmark's largest, 600,000
-// names, takes about 40 MiB.
+// Writes the entries as the records come where what was written can be taken
+// back, else in a second walk; where names come more than once, in a third.
+// Finding them takes at most kPoCatalogMemoryLimit of memory.
+std::unique_ptr<NameWriter> makePoCatalogWriter(std::ostream& report, const ReportContext& context);
+// What finding the names that come more than once may take: 8 bytes a name,
+// twice that while they are sorted, so 4 million names. Real maps name
+// thousands of units; the benchmark's largest 600,000.
 inline constexpr std::uint64_t kPoCatalogMemoryLimit = std::uint64_t{64} << 20;
 
 }  // namespace unitnames

@@ -29,6 +29,8 @@ public:
         : languages_(std::move(languages)), withDefaultTexts_(withDefaultTexts), next_(next) {}
 
     bool write(const NameRecord& record) override;
+    bool walkAgain() override { return next_.walkAgain(); }
+    std::optional<std::string> finish() override { return next_.finish(); }
 
 private:
     std::vector<Language> languages_;

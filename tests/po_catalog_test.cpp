@@ -1,0 +1,167 @@
+// The translation catalog, from records to entries: what becomes an entry,
+// what two records of one entry give, and the bytes of each.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "report/report_format.h"
+
+using unitnames::NameRecord;
+using unitnames::ObjectTable;
+using unitnames::ReportFormat;
+using unitnames::Resolution;
+
+namespace {
+
+// The catalog of `records`, written to a report whose bytes can be taken
+// back and to one whose cannot: they must be the same.
+std::string catalog(const std::vector<NameRecord>& records, const std::string& locale = "deDE") {
+    std::string written[2];
+    for (const bool rewindable : {true, false}) {
+        std::ostringstream report;
+        unitnames::ReportContext context{"map.w3x", locale, "unitnames 9.9"};
+        if (rewindable) context.rewind = [&report] {
+            report.str("");
+            return true;
+        };
+        const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, context);
+        // As the run gives them: every record again for as long as the
+        // writer asks.
+        do {
+            for (const NameRecord& record : records) EXPECT_TRUE(writer->write(record));
+        } while (writer->walkAgain());
+        EXPECT_EQ(writer->finish(), std::nullopt);
+        written[rewindable] = report.str();
+    }
+    EXPECT_EQ(written[true], written[false]);
+    return written[false];
+}
+
+std::string header(const std::string& language) {
+    return "msgid \"\"\n"
+           "msgstr \"\"\n"
+           "\"Project-Id-Version: map.w3x\\n\"\n"
+           "\"PO-Revision-Date: \\n\"\n"
+           "\"Last-Translator: \\n\"\n"
+           "\"Language-Team: \\n\"\n"
+           "\"Language: " +
+           language +
+           "\\n\"\n"
+           "\"MIME-Version: 1.0\\n\"\n"
+           "\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+           "\"Content-Transfer-Encoding: 8bit\\n\"\n"
+           "\"X-Generator: unitnames 9.9\\n\"\n";
+}
+
+NameRecord literal(const char* object, const char* member, std::uint32_t set, const char* field, const char* text) {
+    return {object, ObjectTable::kStandard, member, set, field, std::nullopt, {text}, Resolution::kLiteral, "deDE"};
+}
+
+NameRecord translated(const char* object, const char* member, const char* field, std::int32_t string,
+                      unitnames::TriggerString source, unitnames::TriggerString translation) {
+    return {object, ObjectTable::kStandard, member, 0, field, string, translation, Resolution::kLocale, "deDE", source};
+}
+
+NameRecord untranslated(const char* field, std::int32_t string, const char* text, Resolution resolved) {
+    return {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, field, string, {text}, resolved, "deDE"};
+}
+
+struct CatalogCase {
+    const char* name;
+    std::vector<NameRecord> records;
+    std::string entries;  // after the header
+};
+
+TEST(PoCatalog, WritesAnEntryForEachNameToTranslate) {
+    const std::vector<CatalogCase> cases = {
+        {"a literal name: nothing in the map translates it",
+         {literal("hfoo", "war3map.w3u", 0, "unam", "Footman")},
+         "\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"\"\n"},
+        {"a reference the language translates, and one it does not",
+         {translated("hpea", "war3map.w3u", "unam", 2, {"Villager"}, {"Dorfbewohner"}),
+          untranslated("upro", 3, "Tom", Resolution::kDefault)},
+         "\n#. TRIGSTR_2\n#: war3map.w3u\nmsgctxt \"hpea/unam\"\nmsgid \"Villager\"\nmsgstr \"Dorfbewohner\"\n"
+         "\n#. TRIGSTR_3\n#: war3map.w3u\nmsgctxt \"hpea/upro\"\nmsgid \"Tom\"\nmsgstr \"\"\n"},
+        {"names without a text to translate are left out",
+         {untranslated("unam", 404, "", Resolution::kMissing), translated("hpea", "war3map.w3u", "upro", 9, {""}, {"Nur"}),
+          literal("hpea", "war3map.w3u", 0, "unsf", "")},
+         ""},
+        {"two records of one pair: their comments joined, in order, and the first's translation",
+         {translated("hfoo", "war3mapSkin.w3u", "unam", 7, {"Knight"}, {"Ritter"}),
+          literal("hfoo", "war3mapSkin.w3u", 0, "upro", "Sir"),
+          translated("hfoo", "war3map.w3u", "unam", 5, {"Knight"}, {"Reiter"}),
+          translated("hfoo", "war3mapSkin.w3u", "unam", 7, {"Knight"}, {"Ritter"}),
+          literal("hfoo", "war3map.w3u", 0, "unam", "Knight")},
+         "\n#. TRIGSTR_5\n#. TRIGSTR_7\n#: war3mapSkin.w3u war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Knight\"\n"
+         "msgstr \"Ritter\"\n"
+         "\n#: war3mapSkin.w3u\nmsgctxt \"hfoo/upro\"\nmsgid \"Sir\"\nmsgstr \"\"\n"},
+        {"the same text as a block of lines and as literal text is one pair",
+         {translated("hfoo", "war3map.w3u", "unam", 1, {"A\nB", true}, {"C"}),
+          literal("hfoo", "war3map.w3u", 0, "unam", "A\r\nB")},
+         "\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"\"\n\"A\\r\\n\"\n\"B\"\nmsgstr \"C\"\n"},
+        {"a translation that breaks gettext's line-feed rule: kept, and fuzzy",
+         {translated("hfoo", "war3map.w3u", "unsf", 1, {"Line\n"}, {"Zeile"}),
+          translated("hfoo", "war3map.w3u", "unam", 2, {"\nLine"}, {"\nZeile\n"}),
+          translated("hfoo", "war3map.w3u", "upro", 3, {"First\nSecond", true}, {"Erste\nZweite\n", true})},
+         "\n#. TRIGSTR_1\n#: war3map.w3u\n#, fuzzy\nmsgctxt \"hfoo/unsf\"\nmsgid \"Line\\n\"\nmsgstr \"Zeile\"\n"
+         "\n#. TRIGSTR_2\n#: war3map.w3u\n#, fuzzy\nmsgctxt \"hfoo/unam\"\nmsgid \"\"\n\"\\n\"\n\"Line\"\n"
+         "msgstr \"\"\n\"\\n\"\n\"Zeile\\n\"\n"
+         // A block of lines ends in CR LF where its last line is empty.
+         "\n#. TRIGSTR_3\n#: war3map.w3u\n#, fuzzy\nmsgctxt \"hfoo/upro\"\nmsgid \"\"\n\"First\\r\\n\"\n\"Second\"\n"
+         "msgstr \"\"\n\"Erste\\r\\n\"\n\"Zweite\\r\\n\"\n"},
+        {"quotes, backslashes, CR, TAB and other control bytes",
+         {literal("h\"\\o", "war3map.w3u", 0, "unam", "Say \"hi\"\\\t\x01\x1F\x7F\rend\n")},
+         "\n#: war3map.w3u\nmsgctxt \"h\\\"\\\\o/unam\"\nmsgid \"Say \\\"hi\\\"\\\\\\t\\001\\037\\177\\rend\\n\"\nmsgstr \"\"\n"},
+        {"text and object codes that are not UTF-8: replaced, and their bytes in base64",
+         {translated("h\xFF", "war3map.w3u", "unam", 4, {"\xC4\xE0 x"}, {"\xE9t\xE9"}),
+          translated("h\xFE", "war3map.w3u", "unam", 4, {"\xC4\xE0 x"}, {"other"}),
+          literal("hfoo", "war3map.w3u", 0, "unam", "\xC3\xA9t\xC3\xA9")},
+         "\n#. TRIGSTR_4\n#. object_base64: aP4=\n#. object_base64: aP8=\n#. text_base64: xOAgeA==\n"
+         "#. translation_base64: 6XTp\n#: war3map.w3u\n"
+         "msgctxt \"h\xEF\xBF\xBD/unam\"\nmsgid \"\xEF\xBF\xBD\xEF\xBF\xBD x\"\nmsgstr \"\xEF\xBF\xBDt\xEF\xBF\xBD\"\n"
+         "\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"\xC3\xA9t\xC3\xA9\"\nmsgstr \"\"\n"},
+        {"a set after the first: its index in the context",
+         {literal("hpea", "war3mapSkin.w3u", 2, "unsf", "(Builder)"), literal("hpea", "war3mapSkin.w3u", 0, "unsf", "(Builder)")},
+         "\n#: war3mapSkin.w3u\nmsgctxt \"hpea/unsf/2\"\nmsgid \"(Builder)\"\nmsgstr \"\"\n"
+         "\n#: war3mapSkin.w3u\nmsgctxt \"hpea/unsf\"\nmsgid \"(Builder)\"\nmsgstr \"\"\n"},
+    };
+    for (const CatalogCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(catalog(c.records), header("de_DE") + c.entries);
+    }
+}
+
+// Without a language, a template: no translations, no language.
+TEST(PoCatalog, WithoutALanguageIsATemplate) {
+    NameRecord record = untranslated("unam", 2, "Villager", Resolution::kDefault);
+    record.locale = {};
+    EXPECT_EQ(catalog({record}, ""),
+              header("") + "\n#. TRIGSTR_2\n#: war3map.w3u\nmsgctxt \"hpea/unam\"\nmsgid \"Villager\"\nmsgstr \"\"\n");
+}
+
+// Finding the names that come more than once takes memory for each name,
+// within a bound: past it, the writer takes no more records and says why.
+TEST(PoCatalog, RefusesToTakeMoreThanItsMemory) {
+    std::ostringstream report;
+    const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, {"map.w3x", "", "unitnames 9.9"});
+    // Object codes of eight digits, each its own; the records are views.
+    constexpr std::size_t kMost = 20'000'000;
+    std::string codes(8 * kMost, '0');
+    bool taken = true;
+    std::size_t count = 0;
+    for (; taken && count < kMost; ++count) {
+        for (std::size_t rest = count, at = 8 * count + 7; rest > 0; rest /= 10, --at) codes[at] = char('0' + rest % 10);
+        taken = writer->write({std::string_view(codes).substr(8 * count, 8), ObjectTable::kStandard, "war3map.w3u", 0,
+                               "unam", std::nullopt, {"x"}});
+    }
+    EXPECT_FALSE(taken);
+    EXPECT_GT(count, 2'000'000u);  // many more names than the benchmark's largest map has
+    EXPECT_FALSE(writer->walkAgain());
+    EXPECT_EQ(writer->finish(), "the catalog would take more than 64 MiB of memory to find the names that come more "
+                                "than once, the most the tool takes for it");
+    EXPECT_EQ(report.str(), "");
+}
+
+}  // namespace
