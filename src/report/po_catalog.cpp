@@ -20,6 +20,7 @@
 // as gettext's own tools write them, lines end in LF, and there are no
 // dates: the same map gives the same bytes.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -38,6 +39,8 @@
 namespace unitnames {
 
 namespace {
+
+using namespace std::string_view_literals;
 
 // A joined text begins with CR where its view begins with a line feed; it
 // ends as its view does (CR LF, where its last line is empty).
@@ -83,64 +86,75 @@ public:
 
     void append(std::string_view bytes) {
         std::string& out = output_.buffer();
-        std::size_t plain = 0;  // where the run of bytes to copy as they are began
-        for (std::size_t at = 0; at < bytes.size();) {
-            if (at - plain >= ReportOutput::kSlice) {
-                out.append(bytes.substr(plain, at - plain));
-                plain = at;
+        const char* at = bytes.data();
+        const char* const end = at + bytes.size();
+        if (breakPending_ && at != end) {
+            out.append("\"\n\""sv);
+            breakPending_ = false;
+        }
+        const char* run = at;  // where the bytes to copy as they are begin
+        while (true) {
+            // Runs of plain bytes, a slice at most before they are handed on.
+            const char* const limit = end - run > static_cast<std::ptrdiff_t>(ReportOutput::kSlice)
+                                          ? run + ReportOutput::kSlice
+                                          : end;
+            while (limit - at >= 8 && allPlain(at)) at += 8;
+            while (at != limit && isPlain(*at)) ++at;
+            if (at == end) break;
+            if (at == limit) {
+                out.append(run, static_cast<std::size_t>(at - run));
+                run = at;
                 output_.flushIfLong();
-            }
-            if (!breakPending_ && at + 8 <= bytes.size() && allPlain(bytes.data() + at)) {
-                at += 8;
                 continue;
             }
-            const auto c = static_cast<unsigned char>(bytes[at]);
-            if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\' && !breakPending_) {
-                ++at;
-                continue;
-            }
-            if (c >= 0x80 && !breakPending_) {
+            const auto c = static_cast<unsigned char>(*at);
+            if (c >= 0x80) {
                 std::size_t invalid = 0;
-                const std::size_t length = utf8SequenceLength(bytes.substr(at), invalid);
+                const std::size_t length = utf8SequenceLength({at, static_cast<std::size_t>(end - at)}, invalid);
                 if (length != 0) {
                     at += length;
                     continue;
                 }
-                out.append(bytes.substr(plain, at - plain)).append(kReplacementCharacter);
+                out.append(run, static_cast<std::size_t>(at - run)).append(kReplacementCharacter);
                 at += invalid;
-                plain = at;
+                run = at;
                 output_.flushIfLong();
                 continue;
             }
-            out.append(bytes.substr(plain, at - plain));
-            plain = at;
-            if (breakPending_) {
-                out.append("\"\n\"");
-                breakPending_ = false;
-                continue;  // the byte itself next time round
-            }
+            out.append(run, static_cast<std::size_t>(at - run));
+            ++at;
+            run = at;
             switch (c) {
-                case '"': out.append("\\\""); break;
-                case '\\': out.append("\\\\"); break;
+                case '"': out.append("\\\""sv); break;
+                case '\\': out.append("\\\\"sv); break;
                 case '\n':
-                    out.append("\\n");
-                    breakPending_ = true;
+                    out.append("\\n"sv);
+                    // The string goes on on a line of its own, if it goes on.
+                    if (at != end) {
+                        out.append("\"\n\""sv);
+                    } else {
+                        breakPending_ = true;
+                    }
                     break;
-                case '\r': out.append("\\r"); break;
-                case '\t': out.append("\\t"); break;
+                case '\r': out.append("\\r"sv); break;
+                case '\t': out.append("\\t"sv); break;
                 default: {
                     const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
                                           static_cast<char>('0' + (c & 7))};
                     out.append(octal, sizeof octal);
                 }
             }
-            plain = ++at;
             output_.flushIfLong();
         }
-        out.append(bytes.substr(plain));
+        out.append(run, static_cast<std::size_t>(end - run));
     }
 
 private:
+    static bool isPlain(char byte) {
+        const auto c = static_cast<unsigned char>(byte);
+        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
+    }
+
     // Whether none of eight bytes needs a second look: none is a control
     // byte, outside ASCII, a double quote or a backslash.
     static bool allPlain(const char* bytes) {
@@ -158,16 +172,35 @@ private:
     bool breakPending_ = false;
 };
 
+// Where the first line feed of `bytes` stands; their size when none does.
+// Most texts are a name of a few words, for which a search of the library's
+// costs more than the name: eight bytes at a time.
+std::size_t findLineFeed(std::string_view bytes) {
+    if (bytes.size() >= 256) return std::min(bytes.find('\n'), bytes.size());
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + at, 8);
+        word ^= '\n' * kOnes;
+        const std::uint64_t zero = (word - kOnes) & ~word & 0x8080808080808080u;
+        if (zero != 0) return at + static_cast<std::size_t>(std::countr_zero(zero)) / 8;
+    }
+    for (; at < bytes.size() && bytes[at] != '\n'; ++at) {
+    }
+    return at;
+}
+
 // `keyword "<text>"` and a line feed: a text with a line feed before its
 // last byte starts with an empty string, its lines on lines of their own.
 void appendPoString(ReportOutput& output, std::string_view keyword, const TriggerString& text) {
-    const std::size_t lineFeed = text.text.find('\n');
-    const bool severalLines = lineFeed != std::string_view::npos && lineFeed + 1 < text.text.size();
-    output.buffer().append(keyword).append(severalLines ? " \"\"\n\"" : " \"");
+    const std::size_t lineFeed = findLineFeed(text.text);
+    const bool severalLines = lineFeed + 1 < text.text.size();
+    output.buffer().append(keyword).append(severalLines ? " \"\"\n\""sv : " \""sv);
     PoStringWriter writer(output);
     forEachLine(text.text, text.linesJoined, [&](std::string_view line) { writer.append(line); },
-                [&] { writer.append("\r\n"); });
-    output.buffer().append("\"\n");
+                [&] { writer.append("\r\n"sv); });
+    output.buffer().append("\"\n"sv);
 }
 
 // A pair's context and source text, and whether their bytes are UTF-8 (what
@@ -312,6 +345,10 @@ private:
 };
 
 std::uint32_t PoCatalogWriter::memberBit(std::string_view member) {
+    // The records of a member come together, each naming it alike.
+    if (!members_.empty() && members_.back().data() == member.data() && members_.back().size() == member.size()) {
+        return members_.size() <= 32 ? 1u << (members_.size() - 1) : 0;
+    }
     for (std::size_t i = 0; i < members_.size(); ++i) {
         if (members_[i] == member) return 1u << i;
     }
@@ -482,27 +519,27 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const Pair& pair, con
                                  const Repeated* repeated) {
     const TriggerString& source = pair.source;
     std::string& out = output_.buffer();
-    out.assign(1, '\n');
+    out.push_back('\n');
     // Its references, each once, in ascending order; the exact bytes of what
     // it shows replaced; its members.
     const auto comment = [&](std::string_view key, const std::string& bytes) {
-        out.append("#. ").append(key).append("_base64: ").append(bytes).push_back('\n');
+        out.append("#. "sv).append(key).append("_base64: "sv).append(bytes).push_back('\n');
     };
     std::uint32_t members = memberBit(record.member);
     if (repeated != nullptr) {
         for (const std::int32_t number : repeated->numbers) {
-            out.append("#. TRIGSTR_").append(std::to_string(number)).push_back('\n');
+            out.append("#. TRIGSTR_"sv).append(std::to_string(number)).push_back('\n');
         }
         for (const std::string& bytes : repeated->objectBytes) comment("object", bytes);
         for (const std::string& bytes : repeated->sourceBytes) comment("text", bytes);
         members = repeated->members;
     } else {
-        if (record.string) out.append("#. TRIGSTR_").append(std::to_string(*record.string)).push_back('\n');
+        if (record.string) out.append("#. TRIGSTR_"sv).append(std::to_string(*record.string)).push_back('\n');
         if (!pair.objectIsUtf8) comment("object", base64Of(pair.object));
         if (!pair.sourceIsUtf8) comment("text", base64Of(source.str()));
     }
     if (!translation.text.empty() && !isUtf8(translation)) comment("translation", base64Of(translation.str()));
-    out.append("#:");
+    out.append("#:"sv);
     for (std::size_t i = 0; i < members_.size() && i < 32; ++i) {
         if ((members & (1u << i)) != 0) out.append(1, ' ').append(members_[i]);
     }
@@ -511,7 +548,7 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const Pair& pair, con
     // feed where its source does; kept, it waits for a translator.
     if (!translation.text.empty() && (beginsWithLineFeed(source) != beginsWithLineFeed(translation) ||
                                       endsWithLineFeed(source) != endsWithLineFeed(translation))) {
-        out.append("#, fuzzy\n");
+        out.append("#, fuzzy\n"sv);
     }
 
     contextText_.assign(pair.object).append(1, '/').append(pair.field);
@@ -519,7 +556,8 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const Pair& pair, con
     appendPoString(output_, "msgctxt", {contextText_});
     appendPoString(output_, "msgid", source);
     appendPoString(output_, "msgstr", translation);
-    stopped_ = !output_.flush();
+    // Handed on a slice at a time.
+    if (out.size() >= ReportOutput::kSlice) stopped_ = !output_.flush();
     return !stopped_;
 }
 
