@@ -301,6 +301,10 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
          {}},
         {"--locale= without a code", {"--locale=", "MAP"}, 2, "",
          "unitnames: --locale=: needs a language code (such as deDE) or all" + usageError, {}},
+        {"every language in one catalog", {"-f", "po", "--locale", "all", "MAP"}, 2, "",
+         "unitnames: --locale all: cannot go with -f po: a catalog holds one language; make one per language" +
+             usageError,
+         {}},
     };
     const std::string notALanguage =
         ": not a language code; give two letters and two, such as deDE, de_DE or de-DE, or all" + usageError;
@@ -1111,6 +1115,101 @@ TEST_F(EndToEnd, RefusesLanguageStringsAsOtherMembers) {
     result = runTool({"-l", "deDE", folder.string()}, work_, {"timeout", "20"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, named + "cannot open: it is a named pipe, not a file\n");
+}
+
+std::string catalogHeader(const std::string& mapName, const std::string& language) {
+    return "msgid \"\"\nmsgstr \"\"\n\"Project-Id-Version: " + mapName +
+           "\\n\"\n\"PO-Revision-Date: \\n\"\n\"Last-Translator: \\n\"\n\"Language-Team: \\n\"\n\"Language: " + language +
+           "\\n\"\n\"MIME-Version: 1.0\\n\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n"
+           "\"Content-Transfer-Encoding: 8bit\\n\"\n\"X-Generator: unitnames " UNITNAMES_VERSION "\\n\"\n";
+}
+
+// Translation catalogs, checked with GNU gettext's own tools: they take them
+// without an error, write them back byte for byte, and read the
+// translations out of them.
+TEST_F(EndToEnd, WritesTranslationCatalogs) {
+    if (unitnames::testing::runCommand({"msgfmt", "--version"}, work_).exitStatus != 0) {
+        GTEST_SKIP() << "GNU gettext (msgfmt, msgcat, msgunfmt) is not installed";
+    }
+    // The peasant is named in both unit-data members, through two numbers
+    // that hold the same text: one entry, with both references.
+    const std::string skin = mw::encodeUnitData(
+        {2, {{"hpea", {text("unam", "TRIGSTR_5"), text("unsf", "(Builder)")}}, {"hfoo", {text("upro", "TRIGSTR_6")}}}, {}});
+    const std::string defaultStrings = kDefaultStrings + "STRING 5\r\n{\r\nVillager\r\n}\r\nSTRING 6\r\n{\r\nSir\r\nAldric\r\n}\r\n";
+    const std::string german = kGermanStrings + "STRING 6\n{\nHerr Aldric\n\n}\n";
+    const std::vector<std::pair<std::string, std::string>> members = {
+        {"war3map.w3u", translatedUnitData()},
+        {"war3mapSkin.w3u", skin},
+        {"war3map.wts", defaultStrings},
+        {"_Locales/deDE.w3mod/war3map.wts", german}};
+    // The template has no translations; the German catalog, those German
+    // has. A translation that ends in a line feed where its source does not
+    // is fuzzy: gettext wants both or neither to.
+    const auto entries = [](const std::string& villager, const std::string& aldric, const std::string& fuzzy) {
+        return "\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"\"\n"
+               "\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/upro\"\nmsgid \"Sir Aldric\\r\"\nmsgstr \"\"\n"
+               "\n#. TRIGSTR_2\n#. TRIGSTR_5\n#: war3map.w3u war3mapSkin.w3u\nmsgctxt \"hpea/unam\"\n"
+               "msgid \"Villager\\r\"\nmsgstr \"" + villager + "\"\n"
+               "\n#: war3mapSkin.w3u\nmsgctxt \"hpea/unsf\"\nmsgid \"(Builder)\"\nmsgstr \"\"\n"
+               "\n#. TRIGSTR_6\n#: war3mapSkin.w3u\n" + fuzzy +
+               "msgctxt \"hfoo/upro\"\nmsgid \"\"\n\"Sir\\r\\r\\n\"\n\"Aldric\\r\"\nmsgstr \"" + aldric + "\"\n";
+    };
+    const std::string templateEntries = entries("", "", "");
+    const std::string germanEntries = entries("Dorfbewohner", "Herr Aldric\\r\\n", "#, fuzzy\n");
+
+    std::vector<mw::Member> archiveMembers;
+    for (const auto& [name, bytes] : members) {
+        archiveMembers.push_back({name == "_Locales/deDE.w3mod/war3map.wts" ? "_Locales\\deDE.w3mod\\war3map.wts" : name, bytes});
+    }
+    for (const fs::path& map : {writeMap(archiveMembers, {}, "archive.w3x"), writeFolder(members, "folder.w3x")}) {
+        SCOPED_TRACE(map.filename().string());
+        const std::string name = map.filename().string();
+        for (const bool translated : {false, true}) {
+            SCOPED_TRACE(translated ? "German" : "template");
+            std::vector<std::string> options = {"-f", "po"};
+            if (translated) options.insert(options.end(), {"--locale", "de-de"});
+            const ToolResult result = runOnMap(map, {}, {}, options);
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            const std::string expected =
+                catalogHeader(name, translated ? "de_DE" : "") + (translated ? germanEntries : templateEntries);
+            EXPECT_EQ(readFile(report()), expected);
+            // To standard output, where nothing written can be taken back.
+            options.insert(options.end(), {"-o", "-", map.string()});
+            EXPECT_EQ(run(options).rawOut, expected);
+
+            // gettext's own tools: no error, the catalog written back as it
+            // is, and the statistics of a translator's progress.
+            const ToolResult check = unitnames::testing::runCommand({"msgfmt", "--check", "--statistics", "-o", "catalog.mo", "out.txt"}, work_);
+            EXPECT_EQ(check.exitStatus, 0) << check.err;
+            EXPECT_NE(check.err.find(translated ? "1 translated message, 1 fuzzy translation, 3 untranslated messages."
+                                                : "5 untranslated messages."),
+                      std::string::npos)
+                << check.err;
+            const ToolResult written = unitnames::testing::runCommand({"msgcat", "--no-wrap", "out.txt"}, work_);
+            EXPECT_EQ(written.exitStatus, 0) << written.err;
+            EXPECT_EQ(written.out, expected);
+            if (translated) {
+                const ToolResult back = unitnames::testing::runCommand({"msgunfmt", "catalog.mo"}, work_);
+                EXPECT_NE(back.out.find("msgctxt \"hpea/unam\"\nmsgid \"Villager\\r\"\nmsgstr \"Dorfbewohner\"\n"),
+                          std::string::npos)
+                    << back.out;
+            }
+            fs::remove(work_ / "catalog.mo");
+        }
+    }
+
+    // Unit data that ends early: the entries before, and the message.
+    const std::string unitData = translatedUnitData();
+    const fs::path cut = writeMap({{"war3map.w3u", unitData.substr(0, unitData.find("TRIGSTR_2") + 4)},
+                                   {"war3map.wts", defaultStrings}},
+                                  {}, "cut.w3x");
+    const ToolResult result = runOnMap(cut, {}, {}, {"-f", "po"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_NE(result.err.find(": war3map.w3u: unit data ends at byte"), std::string::npos) << result.err;
+    EXPECT_EQ(readFile(report()), catalogHeader("cut.w3x", "") +
+                                      "\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"\"\n"
+                                      "\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/upro\"\nmsgid \"Sir Aldric\\r\"\nmsgstr \"\"\n");
 }
 
 TEST_F(EndToEnd, KeepsTheLinesBeforeUnitDataThatEndsEarly) {
