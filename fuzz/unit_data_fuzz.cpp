@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "report/report_format.h"
+#include "strings/translated_names.h"
 #include "strings/trigger_string_table.h"
 #include "units/data_cursor.h"
 #include "units/unit_name_report.h"
@@ -49,9 +50,56 @@ Walk walk(std::string_view bytes) {
     return {buffer.str(), buffer.lines, static_cast<bool>(cursor), cursor.offset()};
 }
 
+// Whether `text` is valid UTF-8 with no control byte but line feeds, as the
+// formats for programs and translation tools write it whatever the data
+// holds.
+void checkUtf8WithLineFeedsOnly(std::string_view text) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const auto c = static_cast<unsigned char>(text[at]);
+        check(c >= 0x20 || c == '\n');  // control bytes are escaped
+        if (c < 0x80) continue;
+        // A lead byte and its continuation bytes: nothing else passes.
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+        check(c >= 0xC2 && c <= 0xF4 && at + length <= text.size());
+        for (std::size_t i = 1; i < length; ++i) check((static_cast<unsigned char>(text[at + i]) & 0xC0) == 0x80);
+        at += length - 1;
+    }
+}
+
+// The walk's records as a translation catalog, with a language's own
+// trigger strings: the same bytes whether a pair that comes again takes
+// back what was written or the report is written in a last walk; text
+// without control bytes, every line a comment, a keyword or a string.
+void checkCatalog(std::string_view bytes, const TriggerStringTable& table) {
+    const TriggerStringTable german("STRING 2\n{\nZwei\n\n}\nSTRING 3\n{\n\nDrei\n}\n");
+    std::string catalogs[2];
+    for (const bool rewindable : {false, true}) {
+        std::ostringstream catalog;
+        ReportContext context{"map.w3x", "deDE", "unitnames"};
+        if (rewindable) context.rewind = [&catalog] {
+            catalog.str("");
+            return true;
+        };
+        const auto writer = makeNameWriter(ReportFormat::kPo, catalog, context);
+        TranslatedNames translated({{"deDE", &german}}, false, *writer);
+        do {
+            DataCursor cursor(ByteBuffer::copyOf(bytes));
+            walkUnitNames(cursor, "war3map.w3u", table, translated);
+        } while (translated.walkAgain());
+        check(!translated.finish());
+        catalogs[rewindable] = catalog.str();
+    }
+    check(catalogs[0] == catalogs[1]);
+    checkUtf8WithLineFeedsOnly(catalogs[0]);
+    std::istringstream lines(catalogs[0]);
+    for (std::string line; std::getline(lines, line);) {
+        check(line.empty() || line[0] == '#' || line[0] == '"' || line.starts_with("msg"));
+    }
+}
+
 // The walk's records in the other formats: as many as the text report's
-// lines, JSON Lines that are valid UTF-8 whatever the data holds, and a CSV
-// header before the rows.
+// lines, JSON Lines that are valid UTF-8 whatever the data holds, a CSV
+// header before the rows, and a catalog.
 void checkOtherFormats(std::string_view bytes, std::size_t textLines) {
     const TriggerStringTable table("STRING 1\n{\nOne\n}\nSTRING 2\r\n{\r\nTwo\r\nlines\r\n}\r\n");
     std::ostringstream json;
@@ -60,20 +108,12 @@ void checkOtherFormats(std::string_view bytes, std::size_t textLines) {
         walkUnitNames(cursor, "war3map.w3u", table, *makeNameWriter(ReportFormat::kJson, json));
     }
     const std::string jsonLines = json.str();
+    checkUtf8WithLineFeedsOnly(jsonLines);
     std::size_t lines = 0;
     for (std::size_t at = 0; at < jsonLines.size(); ++at) {
-        const auto c = static_cast<unsigned char>(jsonLines[at]);
-        check(c >= 0x20 || c == '\n');  // control bytes are escaped
-        if (c == '\n') {
-            ++lines;
-            check(at > 0 && jsonLines[at - 1] == '}');
-        }
-        if (c < 0x80) continue;
-        // A lead byte and its continuation bytes: nothing else passes.
-        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
-        check(c >= 0xC2 && c <= 0xF4 && at + length <= jsonLines.size());
-        for (std::size_t i = 1; i < length; ++i) check((static_cast<unsigned char>(jsonLines[at + i]) & 0xC0) == 0x80);
-        at += length - 1;
+        if (jsonLines[at] != '\n') continue;
+        ++lines;
+        check(at > 0 && jsonLines[at - 1] == '}');
     }
     check(lines == textLines);
     check(jsonLines.empty() || jsonLines.ends_with("}\n"));
@@ -81,7 +121,9 @@ void checkOtherFormats(std::string_view bytes, std::size_t textLines) {
     std::ostringstream csv;
     DataCursor cursor(ByteBuffer::copyOf(bytes));
     walkUnitNames(cursor, "war3map.w3u", table, *makeNameWriter(ReportFormat::kCsv, csv));
-    check(csv.str().starts_with("object,table,member,set,field,string,text\r\n"));
+    check(csv.str().starts_with("object,table,member,set,field,string,text,locale,resolved\r\n"));
+
+    checkCatalog(bytes, table);
 }
 
 std::size_t countNameFieldCodes(std::string_view bytes) {
