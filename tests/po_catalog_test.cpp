@@ -122,6 +122,10 @@ TEST(PoCatalog, WritesAnEntryForEachNameToTranslate) {
          "#. translation_base64: 6XTp\n#: war3map.w3u\n"
          "msgctxt \"h\xEF\xBF\xBD/unam\"\nmsgid \"\xEF\xBF\xBD\xEF\xBF\xBD x\"\nmsgstr \"\xEF\xBF\xBDt\xEF\xBF\xBD\"\n"
          "\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"\xC3\xA9t\xC3\xA9\"\nmsgstr \"\"\n"},
+        {"gettext's separator of context and message, 0x04: shown as U+FFFD, its bytes in base64",
+         {literal("h\x04o", "war3map.w3u", 0, "unam", "a\x04" "b")},
+         "\n#. object_base64: aARv\n#. text_base64: YQRi\n#: war3map.w3u\n"
+         "msgctxt \"h\xEF\xBF\xBDo/unam\"\nmsgid \"a\xEF\xBF\xBD" "b\"\nmsgstr \"\"\n"},
         {"a set after the first: its index in the context",
          {literal("hpea", "war3mapSkin.w3u", 2, "unsf", "(Builder)"), literal("hpea", "war3mapSkin.w3u", 0, "unsf", "(Builder)")},
          "\n#: war3mapSkin.w3u\nmsgctxt \"hpea/unsf/2\"\nmsgid \"(Builder)\"\nmsgstr \"\"\n"
@@ -133,6 +137,51 @@ TEST(PoCatalog, WritesAnEntryForEachNameToTranslate) {
     }
 }
 
+// A text that is longer than a slice of the output, with a character of
+// several bytes across the slice's end, is written whole and no further:
+// the bytes after the text are not its own.
+TEST(PoCatalog, WritesLongTextsWhole) {
+    const std::string longer = std::string((std::size_t{64} << 10) - 1, 'x') + "\xC3\xA9" + "y\"after";
+    const unitnames::TriggerString text{std::string_view(longer).substr(0, longer.size() - 7)};
+    EXPECT_EQ(catalog({literal("hfoo", "war3map.w3u", 0, "unam", "")}), header("de_DE"));
+    NameRecord record = literal("hfoo", "war3map.w3u", 0, "unam", "");
+    record.text = text;
+    EXPECT_EQ(catalog({record}), header("de_DE") + "\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"" +
+                                     std::string(text.text) + "\"\nmsgstr \"\"\n");
+}
+
+// A report that grows past what it may hold while the first walk writes it
+// may yet be whole once the pairs that came again are written together:
+// taken back, it is written again.
+TEST(PoCatalog, WritesAgainAReportThatGrewTooLargeInTheFirstWalk) {
+    // Takes at most 4 KiB, as the report file takes at most 256 MiB.
+    class SmallReport : public std::stringbuf {
+    protected:
+        std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+            if (str().size() + static_cast<std::size_t>(count) > 4096) return 0;
+            return std::stringbuf::xsputn(bytes, count);
+        }
+    };
+    SmallReport buffer;
+    std::ostream report(&buffer);
+    unitnames::ReportContext context{"map.w3x", "", "unitnames 9.9"};
+    context.rewind = [&] {
+        buffer.str("");
+        report.clear();
+        return true;
+    };
+    const std::string name(200, 'n');
+    const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, context);
+    do {
+        for (int i = 0; i < 100; ++i) writer->write(untranslated("unam", i, name.c_str(), Resolution::kDefault));
+    } while (writer->walkAgain());
+    EXPECT_EQ(writer->finish(), std::nullopt);
+    EXPECT_TRUE(report);
+    EXPECT_TRUE(buffer.str().ends_with("#. TRIGSTR_99\n#: war3map.w3u\nmsgctxt \"hpea/unam\"\nmsgid \"" + name +
+                                       "\"\nmsgstr \"\"\n"))
+        << buffer.str();
+}
+
 // Without a language, a template: no translations, no language.
 TEST(PoCatalog, WithoutALanguageIsATemplate) {
     NameRecord record = untranslated("unam", 2, "Villager", Resolution::kDefault);
@@ -142,8 +191,28 @@ TEST(PoCatalog, WithoutALanguageIsATemplate) {
 }
 
 // Finding the names that come more than once takes memory for each name,
-// within a bound: past it, the writer takes no more records and says why.
+// and for each that does, within a bound: past it, the writer takes no more
+// records and says why.
 TEST(PoCatalog, RefusesToTakeMoreThanItsMemory) {
+    {
+        // A million names, each twice: each a pair to gather.
+        std::ostringstream report;
+        const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, {"map.w3x", "", "unitnames 9.9"});
+        constexpr std::size_t kNames = 1'000'000;
+        std::string codes(8 * kNames, '0');
+        for (std::size_t count = 0; count < kNames; ++count) {
+            for (std::size_t rest = count, at = 8 * count + 7; rest > 0; rest /= 10, --at) codes[at] = char('0' + rest % 10);
+        }
+        bool taken = true;
+        do {
+            for (std::size_t count = 0; taken && count < 2 * kNames; ++count) {
+                taken = writer->write({std::string_view(codes).substr(8 * (count / 2), 8), ObjectTable::kStandard,
+                                       "war3map.w3u", 0, "unam", std::nullopt, {"x"}});
+            }
+        } while (taken && writer->walkAgain());
+        EXPECT_FALSE(taken);
+        EXPECT_NE(writer->finish(), std::nullopt);
+    }
     std::ostringstream report;
     const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, {"map.w3x", "", "unitnames 9.9"});
     // Object codes of eight digits, each its own; the records are views.

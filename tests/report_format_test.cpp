@@ -161,12 +161,19 @@ TEST(ReportFormats, WriteLongRecordsInPieces) {
     const std::vector<std::pair<const char*, unitnames::TriggerString>> texts = {
         {"one plain line", {plain}}, {"not UTF-8", {notUtf8}}, {"many empty lines joined", {manyLines, true}}};
     for (const auto& [name, text] : texts) {
-        for (const ReportFormat format : {ReportFormat::kText, ReportFormat::kJson, ReportFormat::kCsv}) {
+        for (const ReportFormat format :
+             {ReportFormat::kText, ReportFormat::kJson, ReportFormat::kCsv, ReportFormat::kPo}) {
             SCOPED_TRACE(std::string(name) + ", format " + std::to_string(static_cast<int>(format)));
             LargestWrite buffer;
             std::ostream report(&buffer);
-            unitnames::makeNameWriter(format, report)
-                ->write({"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 1, text});
+            const auto writer = unitnames::makeNameWriter(format, report);
+            // A catalog writes in a later walk; the text twice is one entry.
+            do {
+                for (int i = 0; i < 2; ++i) {
+                    writer->write({"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 1, text});
+                }
+            } while (writer->walkAgain());
+            writer->finish();
             EXPECT_GT(buffer.total, text.text.size());
             EXPECT_LE(buffer.largest, std::size_t{256} << 10);
         }

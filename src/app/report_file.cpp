@@ -163,7 +163,9 @@ void ReportFile::refuse(const std::string& why) const {
 }
 
 bool ReportFile::rewind() {
-    return rewindable() && buffer_.rewind();
+    if (!rewindable() || !buffer_.rewind()) return false;
+    stream_.clear();
+    return true;
 }
 
 void ReportFile::commit() {
@@ -227,7 +229,10 @@ bool ReportFile::Buffer::drain() {
 }
 
 bool ReportFile::Buffer::rewind() {
-    if (error != 0 || tooLarge) return false;
+    // A report that grew too large may fit when written again; one that
+    // could not be written cannot be.
+    if (error != 0) return false;
+    tooLarge = false;
     setp(block_.get(), block_.get() + kBlockSize);
     if (!platform::truncateToStart(file)) {
         error = platform::lastSystemError();

@@ -51,8 +51,8 @@ public:
     // Whether what was written can be taken back, to write the report again
     // from its start: it goes to a temporary file, which nobody has seen.
     bool rewindable() const { return destination_ == Destination::kFile; }
-    // Takes back what was written; false when it cannot (a failed write, or
-    // a report not rewindable).
+    // Takes back what was written, also past the size limit; false when it
+    // cannot (a failed write, or a report not rewindable).
     bool rewind();
 
 private:

@@ -1,0 +1,47 @@
+// Texts as a gettext catalog holds them. A catalog is UTF-8 text, and gettext
+// takes the byte 0x04 for its separator of context and message: bytes that
+// are not UTF-8, and that one, show as U+FFFD. A trigger string's block of
+// lines is its lines joined by CR LF.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include "report/report_output.h"
+#include "strings/trigger_string_table.h"
+
+namespace unitnames {
+
+// Whether every byte of `bytes` shows as it is.
+bool shownAsItIs(std::string_view bytes);
+bool shownAsItIs(const TriggerString& text);
+
+// The bytes of a text, a piece at a time: its lines joined by CR LF, and,
+// `asShown`, U+FFFD for each sequence that cannot be shown. Nothing is
+// copied: the pieces are views of the text, or of constants.
+class TextPieces {
+public:
+    TextPieces(const TriggerString& text, bool asShown)
+        : rest_(text.text), joined_(text.linesJoined), asShown_(asShown) {}
+
+    // The next piece; empty at the end.
+    std::string_view next();
+
+private:
+    std::string_view rest_;
+    bool joined_;
+    bool asShown_;
+};
+
+// Compares the bytes that two texts' pieces make, as std::string_view does.
+int compareBytes(TextPieces a, TextPieces b);
+
+// Appends a PO string of `text`, its bytes as shown, to `output`:
+// `keyword "<text>"` and a line feed. Backslash, double quote, line feed, CR
+// and TAB are written as their escapes, other control bytes in octal. A
+// text with a line feed before its last byte starts with an empty string,
+// and goes on on a line of its own after each line feed, as gettext's own
+// tools write it. A long text goes on in slices.
+void appendPoString(ReportOutput& output, std::string_view keyword, const TriggerString& text);
+
+}  // namespace unitnames
