@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -82,8 +83,11 @@ void checkCatalog(std::string_view bytes, const TriggerStringTable& table) {
         };
         const auto writer = makeNameWriter(ReportFormat::kPo, catalog, context);
         TranslatedNames translated({{"deDE", &german}}, false, *writer);
+        // The walks read one member, whose bytes the records' views keep.
+        const auto member =
+            std::make_shared<ArrivingBuffer>(ByteBuffer::copyOf(bytes), ArrivingBuffer::Arrival::kComplete);
         do {
-            DataCursor cursor(ByteBuffer::copyOf(bytes));
+            DataCursor cursor(member);
             walkUnitNames(cursor, "war3map.w3u", table, translated);
         } while (translated.walkAgain());
         check(!translated.finish());

@@ -56,6 +56,8 @@ struct NameRecord {
     TriggerString defaultText = {};
 };
 
+// A writer may keep a record's views until it finishes: they are views of
+// the members and the tables, which the run holds to its end.
 class NameWriter {
 public:
     virtual ~NameWriter() = default;

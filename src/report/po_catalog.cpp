@@ -222,11 +222,13 @@ std::uint32_t PoCatalogWriter::memberBit(std::string_view member) {
 }
 
 bool PoCatalogWriter::notePair(std::uint64_t hash) {
-    // The array is reserved at its most at once, so that it never grows by
-    // copying: pages it does not use are never touched. Sorting its hashes
+    // Doubled as it fills, to half the limit at most: sorting the hashes
     // takes as much again.
-    if (hashes_.capacity() == 0) hashes_.reserve(kPoCatalogMemoryLimit / (2 * sizeof(std::uint64_t)));
-    if (hashes_.size() == hashes_.capacity()) return false;
+    if (hashes_.size() == hashes_.capacity()) {
+        constexpr std::size_t kMost = kPoCatalogMemoryLimit / (2 * sizeof(std::uint64_t));
+        if (hashes_.size() == kMost) return false;
+        hashes_.reserve(std::min(kMost, std::max<std::size_t>(1024, 2 * hashes_.capacity())));
+    }
     hashes_.push_back(hash);
     return true;
 }
@@ -234,8 +236,10 @@ bool PoCatalogWriter::notePair(std::uint64_t hash) {
 bool PoCatalogWriter::findRepeats() {
     // Sorted by their high halves, 16 bits at a time from the lowest, equal
     // hashes stand among those of the same high half: few, where the hashes
-    // are 64 bits.
-    {
+    // are 64 bits. Few hashes are sorted whole.
+    if (hashes_.size() < (std::size_t{1} << 16)) {
+        std::sort(hashes_.begin(), hashes_.end());
+    } else {
         std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> sorted(hashes_.size());
         std::vector<std::uint32_t> counts(std::size_t{1} << 16);
         for (const int shift : {32, 48}) {
