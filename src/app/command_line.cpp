@@ -60,6 +60,7 @@ std::filesystem::path fromText(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
+constexpr const char* kNeedsFormat = "needs a format (text, json, csv or po)";
 constexpr const char* kNeedsLocale = "needs a language code (such as deDE) or all";
 
 // Options that cannot go together, once all are read.
@@ -84,7 +85,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             return arguments[++at];
         };
         const auto takeFormat = [&](const std::string& option, std::string_view name) {
-            if (name.empty()) throw UsageError(option, "needs a format (text, json, csv or po)");
+            if (name.empty()) throw UsageError(option, kNeedsFormat);
             const std::optional<ReportFormat> format = reportFormatNamed(name);
             if (!format) throw UsageError(option, "unknown format; the formats are text, json, csv and po");
             line.format = *format;
@@ -118,34 +119,27 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             line.action = CommandLine::Action::kVersion;
             return line;
         }
-        if (text == "-f" || text == "--format") {
-            if (at + 1 == arguments.size()) throw UsageError(text, "needs a format (text, json, csv or po)");
-            const std::string name = asText(arguments[++at]);
-            takeFormat(text + " " + name, name);
-            continue;
-        }
-        if (text.starts_with("--format=")) {
-            takeFormat(text, std::string_view(text).substr(9));
-            continue;
-        }
-        if (text.starts_with("-f")) {
-            takeFormat(text, std::string_view(text).substr(2));
-            continue;
-        }
-        if (text == "-l" || text == "--locale") {
-            if (at + 1 == arguments.size()) throw UsageError(text, kNeedsLocale);
-            const std::string code = asText(arguments[++at]);
-            takeLocale(text + " " + code, code);
-            continue;
-        }
-        if (text.starts_with("--locale=")) {
-            takeLocale(text, std::string_view(text).substr(9));
-            continue;
-        }
-        if (text.starts_with("-l")) {
-            takeLocale(text, std::string_view(text).substr(2));
-            continue;
-        }
+        // An option with a value: "-x VALUE", "-xVALUE", "--long VALUE" or
+        // "--long=VALUE"; messages name it as given.
+        const auto takeValue = [&](std::string_view shortName, std::string_view longName, const char* needs,
+                                   const auto& take) {
+            if (text == shortName || text == longName) {
+                if (at + 1 == arguments.size()) throw UsageError(text, needs);
+                const std::string value = asText(arguments[++at]);
+                take(text + " " + value, value);
+                return true;
+            }
+            const std::string longWithValue = std::string(longName) + "=";
+            if (text.starts_with(longWithValue)) {
+                take(text, std::string_view(text).substr(longWithValue.size()));
+                return true;
+            }
+            if (!text.starts_with(shortName)) return false;
+            take(text, std::string_view(text).substr(shortName.size()));
+            return true;
+        };
+        if (takeValue("-f", "--format", kNeedsFormat, takeFormat)) continue;
+        if (takeValue("-l", "--locale", kNeedsLocale, takeLocale)) continue;
         if (text == "-o" || text == "--output") {
             line.reportPath = takeFile(text);
         } else if (text.starts_with("--output=")) {
