@@ -169,9 +169,7 @@ bool ReportFile::rewind() {
 }
 
 void ReportFile::commit() {
-    const auto fail = [&](const std::string& why) {
-        throw RunError(std::vector<std::string>{failureMessage(why)});
-    };
+    const auto fail = [&](const std::string& why) { refuse(why); };
     buffer_.drain();
     if (buffer_.tooLarge) fail("the report would pass " + std::to_string(kSizeLimit >> 20) + " MiB, the most the tool writes");
     if (buffer_.error != 0) fail("cannot write: " + describeSystemError(buffer_.error));

@@ -13,13 +13,12 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
-#include <set>
-#include <string>
-#include <vector>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <new>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "archive/header_guard.h"

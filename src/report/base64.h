@@ -2,9 +2,7 @@
 // show replaced (see utf8.h).
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
-#include <string>
 #include <string_view>
 
 #include "report/report_output.h"
@@ -43,19 +41,5 @@ private:
     std::uint32_t group_ = 0;
     int count_ = 0;
 };
-
-// The base64 of `bytes`, whole: for short texts.
-inline std::string base64Of(std::string_view bytes) {
-    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string encoded;
-    encoded.reserve((bytes.size() + 2) / 3 * 4);
-    for (std::size_t at = 0; at < bytes.size(); at += 3) {
-        const std::size_t have = std::min<std::size_t>(3, bytes.size() - at);
-        std::uint32_t group = 0;
-        for (std::size_t i = 0; i < 3; ++i) group = group << 8 | (i < have ? static_cast<unsigned char>(bytes[at + i]) : 0);
-        for (std::size_t i = 0; i < 4; ++i) encoded.push_back(i <= have ? kAlphabet[(group >> (18 - 6 * i)) & 0x3F] : '=');
-    }
-    return encoded;
-}
 
 }  // namespace unitnames

@@ -212,8 +212,6 @@ private:
 };
 
 std::uint32_t PoCatalogWriter::memberBit(std::string_view member) {
-    // The records of a member come together.
-    if (!members_.empty() && members_.back() == member) return members_.size() <= 32 ? 1u << (members_.size() - 1) : 0;
     for (std::size_t i = 0; i < members_.size(); ++i) {
         if (members_[i] == member) return i < 32 ? 1u << i : 0;
     }
