@@ -10,8 +10,8 @@
 
 #include "map_writer/map_writer.h"
 #include "strings/trigger_string_table.h"
-#include "units/data_cursor.h"
-#include "units/unit_name_report.h"
+#include "objects/data_cursor.h"
+#include "objects/object_names.h"
 
 namespace mw = unitnames::mapwriter;
 using unitnames::ByteBuffer;

@@ -53,17 +53,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string failure;
     try {
-        // Every language the map carries, and the default texts.
-        unitnames::runUnitNames("map.w3x", "out.txt", unitnames::ReportFormat::kJson,
-                                {unitnames::LocaleChoice::Kind::kAll, {}});
+        // Every kind of object, in every language the map carries and in
+        // the default texts.
+        unitnames::runUnitNames("map.w3x", {.format = unitnames::ReportFormat::kJson,
+                                            .locales = {unitnames::LocaleChoice::Kind::kAll, {}},
+                                            .kinds = unitnames::ObjectKindSet::all()});
     } catch (const unitnames::RunError& error) {
         failure = error.what();
     } catch (const std::bad_alloc&) {
         failure = "memory";
     }
     // The report is replaced only once it is written whole; every failure
-    // but unit data that ends early leaves the earlier one as it was.
-    const bool reportWritten = failure.empty() || failure.find("unit data ends at byte") != std::string::npos;
+    // but object data that ends early leaves the earlier one as it was.
+    const bool reportWritten = failure.empty() || failure.find(" data ends at byte") != std::string::npos;
     if (!reportWritten) check(readFile("out.txt") == kOldReport);
     check(fs::file_size("map.w3x") == size);
     // Whatever happened, the report's temporary file is gone.

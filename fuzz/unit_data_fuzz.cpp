@@ -11,8 +11,8 @@
 #include "report/report_format.h"
 #include "strings/translated_names.h"
 #include "strings/trigger_string_table.h"
-#include "units/data_cursor.h"
-#include "units/unit_name_report.h"
+#include "objects/data_cursor.h"
+#include "objects/object_names.h"
 
 using namespace unitnames;
 

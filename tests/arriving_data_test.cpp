@@ -14,8 +14,8 @@
 #include "common/arriving_buffer.h"
 #include "map_writer/map_writer.h"
 #include "strings/trigger_string_table.h"
-#include "units/data_cursor.h"
-#include "units/unit_name_report.h"
+#include "objects/data_cursor.h"
+#include "objects/object_names.h"
 
 using namespace std::string_literals;
 using unitnames::ArrivingBuffer;

@@ -32,7 +32,7 @@ using unitnames::testing::ToolResult;
 namespace {
 
 const std::string kUsage =
-    "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [--] MAP\n"
+    "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 const std::string kOldReport = "an earlier report\r\n";
 
@@ -378,10 +378,10 @@ TEST_F(EndToEnd, FailuresBeforeTheReportLeaveItUntouched) {
         {"missing archive", {}, "missing.w3x", ": cannot open as a map archive: No such file or directory\n"},
         {"not an archive", {}, "notes.txt", ": cannot open as a map archive: not an MPQ archive\n"},
         {"an empty file", {}, "empty.w3x", ": cannot open as a map archive: not an MPQ archive\n"},
-        {"a folder without unit data", {}, ".", ": war3map.w3u: not found in the map folder\n"},
-        {"unit data missing", {{"war3map.wts", kSampleStrings}}, "", ": war3map.w3u: not found in the archive\n"},
+        {"a folder without unit data", {}, ".", ": war3map.w3u, war3mapSkin.w3u: not found in the map folder\n"},
+        {"unit data missing", {{"war3map.wts", kSampleStrings}}, "", ": war3map.w3u, war3mapSkin.w3u: not found in the archive\n"},
         {"no unit data at all", {{"war3map.wts", kSampleStrings}}, "",
-         ": war3map.w3u: not found in the archive\n"},
+         ": war3map.w3u, war3mapSkin.w3u: not found in the archive\n"},
     };
     for (const FailureCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -641,8 +641,8 @@ TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
             // Every language looked for, within the same bounds.
             const ToolResult languages = runOnMap(map, {}, smallArchiveLimits(), {"-l", "all", "-f", "csv"});
             EXPECT_EQ(languages.exitStatus, 0) << languages.err;
-            EXPECT_EQ(readFile(report()), "object,table,member,set,field,string,text,locale,resolved\r\n"
-                                          "hfoo,standard,war3map.w3u,0,unam,1,A,,default\r\n");
+            EXPECT_EQ(readFile(report()), "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
+                                          "hfoo,standard,war3map.w3u,0,unam,1,A,,default,units,\r\n");
             expectSmallArchivePeakMemory(languages);
         }
     }
@@ -798,6 +798,7 @@ TEST_F(EndToEnd, WritesJsonLinesAndCsv) {
                            std::optional<int> string, const std::string& text) {
         nlohmann::json value = {{"object", object}, {"table", table}, {"member", member},
                                 {"set", set},       {"field", field}, {"text", text}};
+        value["kind"] = "units";
         if (string) value["string"] = *string;
         if (string) value["resolved"] = *string == 404 ? "missing" : "default";
         return value;
@@ -813,15 +814,15 @@ TEST_F(EndToEnd, WritesJsonLinesAndCsv) {
         record("h000hkni", "custom", "war3mapSkin.w3u", 0, "unsf", 404, ""),
     };
     const std::string expectedCsv =
-        "object,table,member,set,field,string,text,locale,resolved\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,\"Old \"\"Footman\"\", the first\",,\r\n"
-        "hfoo,standard,war3mapSkin.w3u,0,unam,,Footman Captain,,\r\n"
-        "hfoo,standard,war3mapSkin.w3u,0,upro,1,\"Sir Aldric\r\",,default\r\n"
-        "hpea,standard,war3mapSkin.w3u,0,unam,2,\"Villager\r\",,default\r\n"
-        "hpea,standard,war3mapSkin.w3u,1,unsf,,(Builder),,\r\n"
-        "h000hkni,custom,war3mapSkin.w3u,0,unam,,Рыцарь,,\r\n"
-        "h000hkni,custom,war3mapSkin.w3u,0,upro,3,\"騎士団長\r\r\nof the Watch\r\",,default\r\n"
-        "h000hkni,custom,war3mapSkin.w3u,0,unsf,404,,,missing\r\n";
+        "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,\"Old \"\"Footman\"\", the first\",,,units,\r\n"
+        "hfoo,standard,war3mapSkin.w3u,0,unam,,Footman Captain,,,units,\r\n"
+        "hfoo,standard,war3mapSkin.w3u,0,upro,1,\"Sir Aldric\r\",,default,units,\r\n"
+        "hpea,standard,war3mapSkin.w3u,0,unam,2,\"Villager\r\",,default,units,\r\n"
+        "hpea,standard,war3mapSkin.w3u,1,unsf,,(Builder),,,units,\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,unam,,Рыцарь,,,units,\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,upro,3,\"騎士団長\r\r\nof the Watch\r\",,default,units,\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,unsf,404,,,missing,units,\r\n";
     // Each line a JSON object, ended by a line feed alone, on every platform.
     const auto expectJsonLines = [&](const std::string& bytes, std::size_t count) {
         std::vector<nlohmann::json> records;
@@ -879,12 +880,12 @@ const std::string kGermanStrings = "\xEF\xBB\xBFSTRING 2\n{\nDorfbewohner\n}\nST
 // CR LF line ends, a block of two lines.
 const std::string kRussianStrings = "STRING 2\r\n{\r\nКрестьянин\r\nиз деревни\r\n}\r\n";
 const std::string kGermanCsv =
-    "object,table,member,set,field,string,text,locale,resolved\r\n"
-    "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,\r\n"
-    "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default\r\n"
-    "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing\r\n"
-    "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale\r\n"
-    "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale\r\n";
+    "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
+    "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
+    "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default,units,\r\n"
+    "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
+    "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,\r\n"
+    "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,\r\n";
 
 struct LanguageCase {
     const char* name;
@@ -987,34 +988,34 @@ TEST_F(EndToEnd, ReportsNamesInALanguage) {
     EXPECT_EQ(result.err, "unitnames: " + map.string() + ": carries no trigger strings in deDE; the report gives its "
                           "default texts\n");
     EXPECT_EQ(readFile(report()),
-              "object,table,member,set,field,string,text,locale,resolved\r\n"
-              "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,\r\n"
-              "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default\r\n"
-              "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing\r\n"
-              "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",deDE,default\r\n"
-              "hpea,standard,war3map.w3u,0,upro,3,,deDE,missing\r\n");
+              "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
+              "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
+              "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default,units,\r\n"
+              "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
+              "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",deDE,default,units,\r\n"
+              "hpea,standard,war3map.w3u,0,upro,3,,deDE,missing,units,\r\n");
 }
 
 // Every language a map carries, each name in the default texts first, then
 // in the languages in the order of their codes.
 TEST_F(EndToEnd, ReportsNamesInEveryLanguageTheMapCarries) {
     const std::string expected =
-        "object,table,member,set,field,string,text,locale,resolved\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,Footman,,\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",,default\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",ruRU,default\r\n"
-        "hfoo,standard,war3map.w3u,0,unsf,404,,,missing\r\n"
-        "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing\r\n"
-        "hfoo,standard,war3map.w3u,0,unsf,404,,ruRU,missing\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",,default\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,\"Крестьянин\r\r\nиз деревни\r\",ruRU,locale\r\n"
-        "hpea,standard,war3map.w3u,0,upro,3,,,missing\r\n"
-        "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale\r\n"
-        "hpea,standard,war3map.w3u,0,upro,3,,ruRU,missing\r\n";
+        "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,,,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",,default,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",ruRU,default,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,,missing,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,ruRU,missing,units,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",,default,units,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,\"Крестьянин\r\r\nиз деревни\r\",ruRU,locale,units,\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,,,missing,units,\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,,ruRU,missing,units,\r\n";
     // A language folder without trigger strings is no language; nor is a
     // locale ID that names none of the game's.
     const fs::path folder =
@@ -1058,12 +1059,12 @@ TEST_F(EndToEnd, ReportsNamesInEveryLanguageTheMapCarries) {
     const ToolResult result = runOnMap(plain, {}, {}, {"-f", "csv", "-l", "all"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     const std::string defaultOnly =
-        "object,table,member,set,field,string,text,locale,resolved\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,Footman,,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",,default\r\n"
-        "hfoo,standard,war3map.w3u,0,unsf,404,,,missing\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",,default\r\n"
-        "hpea,standard,war3map.w3u,0,upro,3,,,missing\r\n";
+        "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,,,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",,default,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,,missing,units,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",,default,units,\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,,,missing,units,\r\n";
     EXPECT_EQ(readFile(report()), defaultOnly);
 }
 
@@ -1511,7 +1512,7 @@ TEST_F(EndToEnd, ReportsMapsKeptAsFolders) {
         {"names in other cases, as copied from a case-blind file system",
          {{"WAR3MAP.W3U", unitData}, {"War3Map.wts", kSampleStrings}}, kSampleReport},
         {"no unit data", {{"war3map.wts", kSampleStrings}, {"war3map.j", ""}}, kOldReport, 1,
-         "war3map.w3u: not found in the map folder"},
+         "war3map.w3u, war3mapSkin.w3u: not found in the map folder"},
         {"a member that is a folder", {{"war3map.w3u", unitData}, {"war3map.wts/", ""}}, kOldReport, 1,
          "war3map.wts: cannot open: it is a directory, not a file"},
         {"unit data that ends early", {{"war3map.w3u", cut}, {"war3map.wts", kSampleStrings}},

@@ -10,6 +10,7 @@
 #include <vector>
 
 using namespace std::string_literals;
+using unitnames::kObjectKinds;
 using unitnames::NameRecord;
 using unitnames::ObjectTable;
 using unitnames::ReportFormat;
@@ -31,76 +32,101 @@ std::string written(ReportFormat format, const NameRecord& record) {
     return report.str();
 }
 
-constexpr const char* kCsvHeader = "object,table,member,set,field,string,text,locale,resolved\r\n";
+constexpr const char* kCsvHeader = "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n";
 
 TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
     const std::vector<FormatCase> cases = {
         {"a literal name",
          {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Footman Captain"}},
          "\"hfoo\": unam=Footman Captain\r\n",
-         R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":"Footman Captain"})"
+         R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":"Footman Captain",)"
+         R"("kind":"units"})"
          "\n",
-         "hfoo,standard,war3map.w3u,0,unam,,Footman Captain,,\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,,Footman Captain,,,units,\r\n"},
         {"a reference to a block of lines, in the skin member's custom table, set 2",
          {"h000hkni", ObjectTable::kCustom, "war3mapSkin.w3u", 2, "upro", 3, {"Кнайт 騎士\r\nof the Watch\r", true}},
          "\"h000hkni\": upro=Кнайт 騎士\r\r\r\nof the Watch\r\r\n",
          R"({"object":"h000hkni","table":"custom","member":"war3mapSkin.w3u","set":2,"field":"upro","string":3,)"
-         R"("text":"Кнайт 騎士\r\r\nof the Watch\r"})"
+         R"("text":"Кнайт 騎士\r\r\nof the Watch\r","kind":"units"})"
          "\n",
-         "h000hkni,custom,war3mapSkin.w3u,2,upro,3,\"Кнайт 騎士\r\r\nof the Watch\r\",,\r\n"},
+         "h000hkni,custom,war3mapSkin.w3u,2,upro,3,\"Кнайт 騎士\r\r\nof the Watch\r\",,,units,\r\n"},
         {"a reference to a missing string",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unsf", -404, {""}, Resolution::kMissing},
          "\"hpea\": unsf=\r\n",
          R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unsf","string":-404,"text":"",)"
-         R"("resolved":"missing"})"
+         R"("resolved":"missing","kind":"units"})"
          "\n",
-         "hpea,standard,war3map.w3u,0,unsf,-404,,,missing\r\n"},
+         "hpea,standard,war3map.w3u,0,unsf,-404,,,missing,units,\r\n"},
         {"quotes, commas, a CR, a line feed, a backslash and other control bytes in a literal text",
          {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Say \"hi\", then\rgo\nC:\\\t\x01\x7F"}},
          "\"hfoo\": unam=Say \"hi\", then\rgo\r\nC:\\\t\x01\x7F\r\n",
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam",)"
          R"("text":"Say \"hi\", then\rgo\nC:\\\t\u0001)"
-         "\x7F\"}\n",
-         "hfoo,standard,war3map.w3u,0,unam,,\"Say \"\"hi\"\", then\rgo\nC:\\\t\x01\x7F\",,\r\n"},
+         "\x7F\",\"kind\":\"units\"}\n",
+         "hfoo,standard,war3map.w3u,0,unam,,\"Say \"\"hi\"\", then\rgo\nC:\\\t\x01\x7F\",,,units,\r\n"},
         {"texts and object codes that are not UTF-8: replaced, and their bytes in base64",
          {"h\xFF\x01x", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 7, {"\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98"}},
          "\"h\xFF\x01x\": unam=\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98\r\n",
          // One U+FFFD for each byte that cannot begin a sequence, or for
          // the start of a sequence cut short.
          R"({"object":"h�\u0001x","object_base64":"aP8BeA==","table":"standard","member":"war3map.w3u","set":0,)"
-         R"("field":"unam","string":7,"text":"�� ��� �","text_base64":"xOAg7aCAIPCfmA=="})"
+         R"("field":"unam","string":7,"text":"�� ��� �","text_base64":"xOAg7aCAIPCfmA==","kind":"units"})"
          "\n",
-         "h\xFF\x01x,standard,war3map.w3u,0,unam,7,\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98,,\r\n"},
+         "h\xFF\x01x,standard,war3map.w3u,0,unam,7,\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98,,,units,\r\n"},
         {"a block of lines that is not UTF-8: its base64 has the lines joined",
          {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 1, {"\xE9t\xE9\nA", true}},
          "\"hfoo\": unam=\xE9t\xE9\r\r\nA\r\n",
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":1,)"
-         R"("text":"�t�\r\nA","text_base64":"6XTpDQpB"})"
+         R"("text":"�t�\r\nA","text_base64":"6XTpDQpB","kind":"units"})"
          "\n",
-         "hfoo,standard,war3map.w3u,0,unam,1,\"\xE9t\xE9\r\nA\",,\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,1,\"\xE9t\xE9\r\nA\",,,units,\r\n"},
         {"a name in a language, from its own trigger strings",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"Dorfbewohner"}, Resolution::kLocale, "deDE",
           {"Villager"}},
          "\"hpea\": unam=Dorfbewohner\r\n",
          R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":2,)"
-         R"("text":"Dorfbewohner","locale":"deDE","resolved":"locale"})"
+         R"("text":"Dorfbewohner","locale":"deDE","resolved":"locale","kind":"units"})"
          "\n",
-         "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale\r\n"},
+         "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,\r\n"},
         {"a name in the default texts, from the default trigger strings",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"Villager"}, Resolution::kDefault},
          "\"hpea\": unam=Villager\r\n",
          R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":2,)"
-         R"("text":"Villager","resolved":"default"})"
+         R"("text":"Villager","resolved":"default","kind":"units"})"
          "\n",
-         "hpea,standard,war3map.w3u,0,unam,2,Villager,,default\r\n"},
+         "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,\r\n"},
         {"a literal name in a language, the same as in the default texts",
          {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Footman"}, Resolution::kLiteral,
           "ruRU"},
          "\"hfoo\": unam=Footman\r\n",
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":"Footman",)"
-         R"("locale":"ruRU"})"
+         R"("locale":"ruRU","kind":"units"})"
          "\n",
-         "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,,units,\r\n"},
+        {"an ability's name at a level: the kind and the level",
+         {"A000AHbz", ObjectTable::kCustom, "war3mapSkin.w3a", 0, "anam", 9, {"Blizzard"}, Resolution::kDefault, {}, {},
+          &kObjectKinds[4], 2},
+         "\"A000AHbz\": anam=Blizzard\r\n",
+         R"({"object":"A000AHbz","table":"custom","member":"war3mapSkin.w3a","set":0,"field":"anam","string":9,)"
+         R"("text":"Blizzard","resolved":"default","kind":"abilities","level":2})"
+         "\n",
+         "A000AHbz,custom,war3mapSkin.w3a,0,anam,9,Blizzard,,default,abilities,2\r\n"},
+        {"a doodad's name in a variation read as a negative number; an item's name without a level",
+         {"D000", ObjectTable::kStandard, "war3map.w3d", 1, "dnam", std::nullopt, {"Tree"}, Resolution::kLiteral, {}, {},
+          &kObjectKinds[3], -1},
+         "\"D000\": dnam=Tree\r\n",
+         R"({"object":"D000","table":"standard","member":"war3map.w3d","set":1,"field":"dnam","text":"Tree",)"
+         R"("kind":"doodads","level":-1})"
+         "\n",
+         "D000,standard,war3map.w3d,1,dnam,,Tree,,,doodads,-1\r\n"},
+        {"an item's name: a kind without levels",
+         {"I000", ObjectTable::kCustom, "war3map.w3t", 0, "unam", std::nullopt, {"Ring"}, Resolution::kLiteral, {}, {},
+          &kObjectKinds[1]},
+         "\"I000\": unam=Ring\r\n",
+         R"({"object":"I000","table":"custom","member":"war3map.w3t","set":0,"field":"unam","text":"Ring",)"
+         R"("kind":"items"})"
+         "\n",
+         "I000,custom,war3map.w3t,0,unam,,Ring,,,items,\r\n"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -133,9 +159,9 @@ TEST(ReportFormats, WriteLongValuesWhole) {
     EXPECT_EQ(written(ReportFormat::kText, record), "\"hfoo\": unam=" + value + "\r\n");
     EXPECT_EQ(written(ReportFormat::kJson, record),
               R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":")" + json +
-                  R"(","text_base64":")" + base64 + "\"}\n");
+                  R"(","text_base64":")" + base64 + "\",\"kind\":\"units\"}\n");
     std::string expectedCsv = kCsvHeader;
-    expectedCsv.append("hfoo,standard,war3map.w3u,0,unam,,\"").append(csv).append("\",,\r\n");
+    expectedCsv.append("hfoo,standard,war3map.w3u,0,unam,,\"").append(csv).append("\",,,units,\r\n");
     EXPECT_EQ(written(ReportFormat::kCsv, record), expectedCsv);
 }
 

@@ -1,5 +1,6 @@
 #include "app/command_line.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -10,19 +11,21 @@
 namespace unitnames {
 
 const char* const kUsage =
-    "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [--] MAP\n"
+    "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 
 const char* const kHelp =
-    "Lists the names that a map gives to its units: every unit name (unam), proper\n"
-    "name (upro) and name suffix (unsf) that the map's unit data (war3map.w3u,\n"
-    "war3mapSkin.w3u) sets as text, with TRIGSTR_ references resolved through its\n"
-    "trigger strings (war3map.wts). One line per name, each ending in CR LF, or\n"
-    "a record per name in JSON Lines or CSV, or a translation catalog.\n"
+    "Lists the names that a map gives to its units, and with -k to its other\n"
+    "objects: every name field that the map's object data sets as text, with\n"
+    "TRIGSTR_ references resolved through its trigger strings (war3map.wts).\n"
+    "Units: the unit name (unam), proper name (upro) and name suffix (unsf) in\n"
+    "war3map.w3u and war3mapSkin.w3u. One line per name, each ending in CR LF,\n"
+    "or a record per name in JSON Lines or CSV, or a translation catalog.\n"
     "\n"
     "MAP is a map archive (.w3x, .w3m) or a folder that holds the map's members\n"
-    "as files side by side (war3map.w3u, war3map.wts, war3mapSkin.w3u), as map\n"
-    "projects keep them; their names are matched without regard to letter case.\n"
+    "as files side by side (war3map.w3u, war3map.wts, war3mapSkin.w3u, ...), as\n"
+    "map projects keep them; their names are matched without regard to letter\n"
+    "case.\n"
     "\n"
     "  -o, --output FILE  write the report to FILE instead of out.txt in the\n"
     "                     working directory; - writes it to standard output\n"
@@ -39,6 +42,17 @@ const char* const kHelp =
     "                     does not translate keeps its default text. all: each\n"
     "                     name in the default texts, then in every language the\n"
     "                     map carries (json and csv only)\n"
+    "  -k, --kinds KINDS  the names of these kinds of object, separated by\n"
+    "                     commas, or all (the default: units):\n"
+    "                       units          war3map.w3u  unam upro unsf\n"
+    "                       items          war3map.w3t  unam unsf\n"
+    "                       destructables  war3map.w3b  bnam bsuf\n"
+    "                       doodads        war3map.w3d  dnam\n"
+    "                       abilities      war3map.w3a  anam ansf\n"
+    "                       buffs          war3map.w3h  fnam fnsf\n"
+    "                       upgrades       war3map.w3q  gnam gnsf\n"
+    "                     each read from its member, then from its skin twin\n"
+    "                     (war3mapSkin.w3t, ...), in this order\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "  --                 end of the options (for a map whose name begins with -)\n"
@@ -62,13 +76,16 @@ std::filesystem::path fromText(std::string_view text) {
 
 constexpr const char* kNeedsFormat = "needs a format (text, json, csv or po)";
 constexpr const char* kNeedsLocale = "needs a language code (such as deDE) or all";
+constexpr const char* kNeedsKinds =
+    "needs kinds of object, separated by commas (units, items, destructables, doodads, abilities, buffs, "
+    "upgrades), or all";
 
 // Options that cannot go together, once all are read.
-void checkTogether(const CommandLine& line, const std::string& localeOption) {
-    if (line.locales.kind == LocaleChoice::Kind::kAll && line.format == ReportFormat::kText) {
+void checkTogether(const RunOptions& run, const std::string& localeOption) {
+    if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kText) {
         throw UsageError(localeOption, "needs -f json or -f csv: a line of the text report cannot say its language");
     }
-    if (line.locales.kind == LocaleChoice::Kind::kAll && line.format == ReportFormat::kPo) {
+    if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kPo) {
         throw UsageError(localeOption, "cannot go with -f po: a catalog holds one language; make one per language");
     }
 }
@@ -88,13 +105,13 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             if (name.empty()) throw UsageError(option, kNeedsFormat);
             const std::optional<ReportFormat> format = reportFormatNamed(name);
             if (!format) throw UsageError(option, "unknown format; the formats are text, json, csv and po");
-            line.format = *format;
+            line.run.format = *format;
         };
         const auto takeLocale = [&](const std::string& option, std::string_view code) {
             if (code.empty()) throw UsageError(option, kNeedsLocale);
             localeOption = option;
             if (equalIgnoringAsciiCase(code, "all")) {
-                line.locales = {LocaleChoice::Kind::kAll, {}};
+                line.run.locales = {LocaleChoice::Kind::kAll, {}};
                 return;
             }
             std::optional<std::string> normalised = normaliseLocaleCode(code);
@@ -102,13 +119,34 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
                 throw UsageError(option, "not a language code; give two letters and two, such as deDE, de_DE or "
                                          "de-DE, or all");
             }
-            line.locales = {LocaleChoice::Kind::kOne, std::move(*normalised)};
+            line.run.locales = {LocaleChoice::Kind::kOne, std::move(*normalised)};
+        };
+        const auto takeKinds = [&](const std::string& option, std::string_view list) {
+            if (list.empty()) throw UsageError(option, kNeedsKinds);
+            ObjectKindSet kinds;
+            for (std::size_t start = 0;;) {
+                const std::size_t comma = std::min(list.find(',', start), list.size());
+                const std::string_view name = list.substr(start, comma - start);
+                if (name.empty()) throw UsageError(option, "an empty kind; " + std::string(kNeedsKinds));
+                if (equalIgnoringAsciiCase(name, "all")) {
+                    kinds = ObjectKindSet::all();
+                } else if (const ObjectKind* kind = objectKindNamed(name, equalIgnoringAsciiCase)) {
+                    kinds.add(*kind);
+                } else {
+                    throw UsageError(option, "unknown kind \"" + std::string(name) +
+                                                 "\"; the kinds are units, items, destructables, doodads, "
+                                                 "abilities, buffs, upgrades and all");
+                }
+                if (comma == list.size()) break;
+                start = comma + 1;
+            }
+            line.run.kinds = kinds;
         };
         if (text == "--") {
             if (at + 1 == arguments.size()) break;
             line.action = CommandLine::Action::kReport;
             line.mapPath = arguments[at + 1];
-            checkTogether(line, localeOption);
+            checkTogether(line.run, localeOption);
             return line;
         }
         if (text == "-h" || text == "--help") {
@@ -140,22 +178,23 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         };
         if (takeValue("-f", "--format", kNeedsFormat, takeFormat)) continue;
         if (takeValue("-l", "--locale", kNeedsLocale, takeLocale)) continue;
+        if (takeValue("-k", "--kinds", kNeedsKinds, takeKinds)) continue;
         if (text == "-o" || text == "--output") {
-            line.reportPath = takeFile(text);
+            line.run.reportPath = takeFile(text);
         } else if (text.starts_with("--output=")) {
-            line.reportPath = fromText(std::string_view(text).substr(9));
+            line.run.reportPath = fromText(std::string_view(text).substr(9));
         } else if (text.starts_with("-o")) {
-            line.reportPath = fromText(std::string_view(text).substr(2));
+            line.run.reportPath = fromText(std::string_view(text).substr(2));
         } else if (text.size() > 1 && text.starts_with('-')) {
             throw UsageError(text, "unknown option");
         } else {
             // The map; whatever follows it is not read.
             line.action = CommandLine::Action::kReport;
             line.mapPath = arguments[at];
-            checkTogether(line, localeOption);
+            checkTogether(line.run, localeOption);
             return line;
         }
-        if (line.reportPath.empty()) throw UsageError(text, "needs a file name");
+        if (line.run.reportPath.empty()) throw UsageError(text, "needs a file name");
     }
     // Options, but no map to apply them to.
     if (!arguments.empty()) throw UsageError("MAP", "missing");

@@ -16,10 +16,7 @@ struct CommandLine {
     enum class Action { kNothing, kReport, kHelp, kVersion };
     Action action = Action::kNothing;
     std::filesystem::path mapPath;  // an archive or a folder
-    // Where the report goes; "-" stands for standard output.
-    std::filesystem::path reportPath = "out.txt";
-    ReportFormat format = ReportFormat::kText;
-    LocaleChoice locales;
+    RunOptions run;
 };
 
 // How the tool was called wrongly: the option concerned and why.

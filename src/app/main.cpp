@@ -30,7 +30,7 @@ void tell(const std::string& text) {
 int runAndReport(const CommandLine& line) {
     try {
         std::string notices;
-        for (const std::string& notice : runUnitNames(line.mapPath, line.reportPath, line.format, line.locales)) {
+        for (const std::string& notice : runUnitNames(line.mapPath, line.run)) {
             notices += "unitnames: " + notice + "\n";
         }
         if (!notices.empty()) tell(notices);

@@ -15,48 +15,58 @@
 #include "map/map_source.h"
 #include "strings/translated_names.h"
 #include "strings/trigger_string_table.h"
-#include "units/data_cursor.h"
-#include "units/unit_name_report.h"
+#include "objects/data_cursor.h"
+#include "objects/object_kinds.h"
+#include "objects/object_names.h"
 
 namespace unitnames {
 
 namespace {
 
-constexpr const char* kUnitDataMember = "war3map.w3u";
 constexpr const char* kTriggerStringMember = "war3map.wts";
-// Current editors keep the units' text fields, names among them, in a second
-// member of the same format; older maps have none.
-constexpr const char* kSkinUnitDataMember = "war3mapSkin.w3u";
 
-// One unit-data member: its name, its load, and the cursor its walk reads
-// through.
-struct UnitDataMember {
-    const char* name;
+// One member of object data: its kind, its name, its load, and the cursor
+// its walk reads through.
+struct ObjectDataMember {
+    const ObjectKind* kind;
+    std::string name;
     MemberLoad load;
     DataCursor data;
 };
 
-std::string endedEarlyMessage(const UnitDataMember& member) {
-    return member.load.what() + ": unit data ends at byte " + std::to_string(member.data.size()) +
-           " before its counts are used up (a read at byte " + std::to_string(member.data.offset()) +
-           " passes its end); the report holds the lines before that point";
+std::string endedEarlyMessage(const ObjectDataMember& member) {
+    return member.load.what() + ": " + std::string(member.kind->data) + " ends at byte " +
+           std::to_string(member.data.size()) + " before its counts are used up (a read at byte " +
+           std::to_string(member.data.offset()) + " passes its end); the report holds the lines before that point";
 }
 
-// The unit-data members the map holds, opened, in the order their lines are
-// reported. A map needs at least one.
-std::vector<UnitDataMember> unitDataMembers(const MapSource& map,
-                                            std::optional<MemberLoad> unitData,
-                                            std::optional<MemberLoad> skinUnitData) {
-    std::vector<UnitDataMember> members;
-    for (const auto& [name, load] :
-         {std::pair{kUnitDataMember, &unitData}, std::pair{kSkinUnitDataMember, &skinUnitData}}) {
-        if (!*load) continue;
-        DataCursor cursor((*load)->bytes());
-        members.push_back({name, std::move(**load), std::move(cursor)});
+// The members that hold the object data of `kinds`, in the order their names
+// are reported: each kind's member, then its skin twin, kind after kind.
+struct WantedMember {
+    const ObjectKind* kind;
+    std::string name;
+    std::optional<MemberLoad> load = std::nullopt;  // once opened, where the map holds it
+};
+std::vector<WantedMember> wantedMembers(const ObjectKindSet& kinds) {
+    std::vector<WantedMember> members;
+    for (const ObjectKind* kind : kinds.kinds()) {
+        members.push_back({kind, std::string(kind->member)});
+        members.push_back({kind, std::string(kind->skinMember)});
     }
-    if (members.empty()) {
-        throw RunError(map.describeMember(kUnitDataMember), std::string("not found in the ") + map.kind());
+    return members;
+}
+
+// Of the members wanted, those the map holds. A map needs at least one.
+std::vector<ObjectDataMember> objectDataMembers(const MapSource& map, std::vector<WantedMember> wanted) {
+    std::vector<ObjectDataMember> members;
+    std::string names;
+    for (WantedMember& member : wanted) {
+        names += (names.empty() ? "" : ", ") + member.name;
+        if (!member.load) continue;
+        DataCursor cursor(member.load->bytes());
+        members.push_back({member.kind, std::move(member.name), std::move(*member.load), std::move(cursor)});
     }
+    if (members.empty()) throw RunError(map.describeMember(names), std::string("not found in the ") + map.kind());
     return members;
 }
 
@@ -101,10 +111,10 @@ std::vector<LanguageStrings> openLanguages(MapSource& map, const std::filesystem
 }
 
 // Parses the trigger strings, the default ones and then each language's, in
-// the order they are read, and walks the unit data into `names` in the
+// the order they are read, and walks the object data into `names` in the
 // languages `locales` asks for.
 void writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std::vector<LanguageStrings>& languages,
-                const LocaleChoice& locales, std::vector<UnitDataMember>& unitData, NameWriter& names) {
+                const LocaleChoice& locales, std::vector<ObjectDataMember>& objectData, NameWriter& names) {
     const TriggerStringTable table(std::move(triggerStrings));
     std::vector<std::unique_ptr<TriggerStringTable>> languageTables;
     std::vector<TranslatedNames::Language> translations;
@@ -119,9 +129,9 @@ void writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std:
     TranslatedNames translated(std::move(translations), locales.kind == LocaleChoice::Kind::kAll, names);
     NameWriter& writer = locales.kind == LocaleChoice::Kind::kDefault ? names : translated;
     do {
-        for (UnitDataMember& member : unitData) {
+        for (ObjectDataMember& member : objectData) {
             member.data = DataCursor(member.load.bytes());
-            walkUnitNames(member.data, member.name, table, writer);
+            walkObjectNames(member.data, *member.kind, member.name, table, writer);
         }
     } while (writer.walkAgain());
 }
@@ -156,26 +166,32 @@ private:
 
 }  // namespace
 
-std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, const std::filesystem::path& reportPath,
-                                      ReportFormat format, const LocaleChoice& locales) {
+std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, const RunOptions& options) {
+    const std::filesystem::path& reportPath = options.reportPath;
+    const LocaleChoice& locales = options.locales;
     const std::unique_ptr<MapSource> map = openMap(mapPath);
-    map->reserveMemory(writerMemoryLimit(format));
+    map->reserveMemory(writerMemoryLimit(options.format));
     // The members are opened in this order, then read, the trigger strings
-    // first, while the report is written.
-    std::optional<MemberLoad> mainUnitData = map->openMember(kUnitDataMember);
+    // first, while the report is written: the first member of object data,
+    // the trigger strings, the other members of object data, the languages'.
+    std::vector<WantedMember> wanted = wantedMembers(options.kinds);
+    if (wanted.empty()) throw RunError(displayPath(mapPath), "no kind of object asked for");
+    wanted.front().load = map->openMember(wanted.front().name.c_str());
     // The trigger strings' index counts with their member.
     std::optional<MemberLoad> triggerStrings =
         map->openMember(kTriggerStringMember, &TriggerStringTable::memoryBound);
-    std::optional<MemberLoad> skinUnitData = map->openMember(kSkinUnitDataMember);
+    for (WantedMember& member : wanted) {
+        if (&member != &wanted.front()) member.load = map->openMember(member.name.c_str());
+    }
     std::vector<LanguageStrings> languages = openLanguages(*map, mapPath, locales);
     // The tool never writes to the map, not even by replacing it, or a
     // member of it, with its report.
     if (map->isPartOfTheMap(reportPath)) {
         throw RunError(displayPath(reportPath), "cannot replace: it is the map being read");
     }
-    std::vector<UnitDataMember> unitData = unitDataMembers(*map, std::move(mainUnitData), std::move(skinUnitData));
+    std::vector<ObjectDataMember> objectData = objectDataMembers(*map, std::move(wanted));
     // A map without trigger strings (protected maps drop them) still names
-    // its units in plain text; its references resolve to empty texts.
+    // its objects in plain text; its references resolve to empty texts.
     std::shared_ptr<ArrivingBuffer> triggerStringBytes =
         triggerStrings ? triggerStrings->bytes()
                        : std::make_shared<ArrivingBuffer>(ByteBuffer(), ArrivingBuffer::Arrival::kComplete);
@@ -192,15 +208,15 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     ReportFile report(reportPath);
     ReportContext context{mapFileName(mapPath), locales.code, "unitnames " UNITNAMES_VERSION};
     if (report.rewindable()) context.rewind = [&report] { return report.rewind(); };
-    const std::unique_ptr<NameWriter> names = makeNameWriter(format, report.stream(), context);
+    const std::unique_ptr<NameWriter> names = makeNameWriter(options.format, report.stream(), context);
     {
-        ReportWriter writer([&] { writeNames(triggerStringBytes, languages, locales, unitData, *names); });
+        ReportWriter writer([&] { writeNames(triggerStringBytes, languages, locales, objectData, *names); });
         try {
             if (triggerStrings) triggerStrings->load();
             for (LanguageStrings& language : languages) {
                 if (language.load) language.load->load();
             }
-            for (UnitDataMember& member : unitData) member.load.load();
+            for (ObjectDataMember& member : objectData) member.load.load();
         } catch (...) {
             // The run fails. The parse and the walk end where the bytes stop,
             // and must not wait for a member that will not be read.
@@ -208,7 +224,7 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
             for (LanguageStrings& language : languages) {
                 if (language.load) language.load->bytes()->close();
             }
-            for (UnitDataMember& member : unitData) member.load.bytes()->close();
+            for (ObjectDataMember& member : objectData) member.load.bytes()->close();
             throw;
         }
         writer.finish();
@@ -216,11 +232,11 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     map->close();  // nothing more is read from the map
     if (const std::optional<std::string> why = names->finish()) report.refuse(*why);
 
-    // Unit data that ends early still gives a report: every line before the
-    // damage.
+    // Object data that ends early still gives a report: every line before
+    // the damage.
     report.commit();
     std::vector<std::string> endedEarly;
-    for (const UnitDataMember& member : unitData) {
+    for (const ObjectDataMember& member : objectData) {
         if (!member.data) endedEarly.push_back(endedEarlyMessage(member));
     }
     if (!endedEarly.empty()) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "objects/object_kinds.h"
 #include "report/report_format.h"
 
 namespace unitnames {
@@ -20,15 +21,22 @@ struct LocaleChoice {
     std::string code;  // kOne: the language, normalised ("deDE")
 };
 
-// Reads the unit data and trigger strings of the map at `mapPath` (an
-// archive, or a folder of members) and writes the report to `reportPath`
-// ("out.txt" in the working directory unless the caller says otherwise; "-"
-// for standard output), in `format`, in the languages `locales` asks for.
-// Gives what the user should be told although the run succeeded ("<what>:
-// <why>": a language asked for that the map does not carry). Throws RunError
-// for everything that goes wrong, and may let std::bad_alloc through.
-std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath,
-                                      const std::filesystem::path& reportPath = "out.txt",
-                                      ReportFormat format = ReportFormat::kText, const LocaleChoice& locales = {});
+// What a run reports, and where.
+struct RunOptions {
+    // Where the report goes; "-" stands for standard output.
+    std::filesystem::path reportPath = "out.txt";
+    ReportFormat format = ReportFormat::kText;
+    LocaleChoice locales = {};
+    // The kinds of object whose names are reported.
+    ObjectKindSet kinds = ObjectKindSet::of(kUnitKind);
+};
+
+// Reads the object data of the kinds `options` asks for and the trigger
+// strings of the map at `mapPath` (an archive, or a folder of members) and
+// writes the report as `options` says. Gives what the user should be told
+// although the run succeeded ("<what>: <why>": a language asked for that the
+// map does not carry). Throws RunError for everything that goes wrong, and
+// may let std::bad_alloc through.
+std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, const RunOptions& options = {});
 
 }  // namespace unitnames

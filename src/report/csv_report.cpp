@@ -62,7 +62,7 @@ private:
 }  // namespace
 
 CsvWriter::CsvWriter(std::ostream& report) : output_(report) {
-    output_.buffer().assign("object,table,member,set,field,string,text,locale,resolved").append(kRowEnd);
+    output_.buffer().assign("object,table,member,set,field,string,text,locale,resolved,kind,level").append(kRowEnd);
     output_.flush();
 }
 
@@ -78,7 +78,10 @@ bool CsvWriter::write(const NameRecord& record) {
     if (record.string) out.append(std::to_string(*record.string));
     out.append(1, ',');
     appendField(output_, record.text);
-    out.append(1, ',').append(record.locale).append(1, ',').append(resolutionName(record.resolved)).append(kRowEnd);
+    out.append(1, ',').append(record.locale).append(1, ',').append(resolutionName(record.resolved));
+    out.append(1, ',').append(record.kind->name).append(1, ',');
+    if (record.level) out.append(std::to_string(*record.level));
+    out.append(kRowEnd);
     return output_.flush();
 }
 

@@ -1,10 +1,10 @@
 // JSON Lines, for programs: one object per name, keys "object", "table",
 // "member", "set", "field", "string" (for references), "text", "locale" (for
-// a language's names) and "resolved" (for references), each line ended by a
-// line feed. A text or object code that is not valid UTF-8 (older
-// maps in legacy code pages) shows with U+FFFD for each invalid sequence, and
-// its exact bytes follow in base64 ("text_base64", "object_base64"): nothing
-// is lost.
+// a language's names), "resolved" (for references), "kind" and "level" (for
+// the kinds with levels), each line ended by a line feed. A text or object
+// code that is not valid UTF-8 (older maps in legacy code pages) shows with
+// U+FFFD for each invalid sequence, and its exact bytes follow in base64
+// ("text_base64", "object_base64"): nothing is lost.
 #include <array>
 #include <memory>
 #include <string>
@@ -114,6 +114,8 @@ bool JsonLinesWriter::write(const NameRecord& record) {
     if (record.resolved != Resolution::kLiteral) {
         out.append(",\"resolved\":\"").append(resolutionName(record.resolved)).append(1, '"');
     }
+    out.append(",\"kind\":\"").append(record.kind->name).append(1, '"');
+    if (record.level) out.append(",\"level\":").append(std::to_string(*record.level));
     out.append("}\n");
     return output_.flush();
 }

@@ -1,4 +1,4 @@
-// One name the unit-data walk finds, and what the report's writers take them
+// One name the object-data walk finds, and what the report's writers take them
 // through: the walk yields records, a writer gives them the bytes of its
 // format.
 #pragma once
@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "objects/object_kinds.h"
 #include "strings/trigger_string_table.h"
 
 namespace unitnames {
@@ -38,9 +39,9 @@ constexpr std::string_view resolutionName(Resolution resolved) {
 struct NameRecord {
     std::string_view object;  // the object's codes, up to their first zero byte
     ObjectTable table;
-    std::string_view member;  // "war3map.w3u" or "war3mapSkin.w3u"
+    std::string_view member;  // "war3map.w3u", "war3mapSkin.w3u", "war3map.w3a", ...
     std::uint32_t set;        // the modification set, from 0 (0 before format version 3)
-    std::string_view field;   // "unam", "upro" or "unsf"
+    std::string_view field;   // one of the kind's name fields: "unam", "upro", "anam", ...
     // For a "TRIGSTR_" reference, the number it names; nothing for literal
     // text.
     std::optional<std::int32_t> string;
@@ -54,6 +55,10 @@ struct NameRecord {
     // Where the language's own trigger strings gave `text`: the name in the
     // map's default texts, which it translates.
     TriggerString defaultText = {};
+    const ObjectKind* kind = &kUnitKind;
+    // The level (the variation, for doodads) of a kind with levels, as read;
+    // nothing for the other kinds.
+    std::optional<std::int32_t> level = std::nullopt;
 };
 
 // A writer may keep a record's views until it finishes: they are views of

@@ -1,6 +1,7 @@
 // A gettext PO catalog, for translation tools (Poedit, Lokalize, Weblate and
 // the like): one entry per distinct pair of context ("<object>/<field>", with
-// "/<set>" after it from set 1 on) and source text, the name in the map's
+// "/<set>" after it from set 1 on, then ":<level>" for a level other than 0
+// of a kind with levels) and source text, the name in the map's
 // default texts; names whose source text is empty are left out, there being
 // nothing to translate. A record whose pair an earlier entry already has adds
 // its comments to that entry: "#. TRIGSTR_<n>" for each reference (the block
@@ -57,6 +58,7 @@ struct Pair {
     std::string_view object;
     std::string_view field;
     std::uint32_t set;
+    std::int32_t level;  // 0 where the kind has none
     TriggerString source;
     bool objectAsItIs;
     bool sourceAsItIs;
@@ -66,7 +68,7 @@ struct Pair {
 };
 
 bool samePair(const Pair& a, const Pair& b) {
-    return a.field == b.field && a.set == b.set && compareBytes(a.objectShown(), b.objectShown()) == 0 &&
+    return a.field == b.field && a.set == b.set && a.level == b.level && compareBytes(a.objectShown(), b.objectShown()) == 0 &&
            compareBytes(a.sourceShown(), b.sourceShown()) == 0;
 }
 
@@ -121,6 +123,7 @@ std::uint64_t pairHash(const Pair& pair) {
     hasher.add(pair.field);
     hasher.addSeparator();
     hasher.add(std::string_view(reinterpret_cast<const char*>(&pair.set), sizeof pair.set));
+    hasher.add(std::string_view(reinterpret_cast<const char*>(&pair.level), sizeof pair.level));
     hasher.addSeparator();
     hasher.add(pair.sourceShown());
     return hasher.value();
@@ -327,7 +330,8 @@ bool PoCatalogWriter::write(const NameRecord& record) {
     const TriggerString& source = translated ? record.defaultText : record.text;
     if (source.text.empty()) return true;  // nothing to translate
     const TriggerString translation = translated ? record.text : TriggerString{};
-    const Pair pair{record.object, record.field, record.set, source, shownAsItIs(record.object), shownAsItIs(source)};
+    const Pair pair{record.object,         record.field, record.set, record.level.value_or(0), source,
+                    shownAsItIs(record.object), shownAsItIs(source)};
 
     switch (walk_) {
         case Walk::kWriteHopingForNoRepeats:
@@ -462,6 +466,7 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const Pair& pair, con
 
     contextText_.assign(pair.object).append(1, '/').append(pair.field);
     if (pair.set > 0) contextText_.append(1, '/').append(std::to_string(pair.set));
+    if (pair.level != 0) contextText_.append(1, ':').append(std::to_string(pair.level));
     appendPoString(output_, "msgctxt", {contextText_});
     appendPoString(output_, "msgid", pair.source);
     appendPoString(output_, "msgstr", translation);

@@ -1,4 +1,4 @@
-#include "units/data_cursor.h"
+#include "objects/data_cursor.h"
 
 namespace unitnames {
 

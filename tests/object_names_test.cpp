@@ -1,4 +1,4 @@
-#include "units/unit_name_report.h"
+#include "objects/object_names.h"
 
 #include <gtest/gtest.h>
 

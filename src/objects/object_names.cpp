@@ -1,4 +1,4 @@
-#include "units/unit_name_report.h"
+#include "objects/object_names.h"
 
 #include <array>
 #include <cstdint>
@@ -25,15 +25,6 @@ constexpr std::size_t kFieldCodeSize = 4;
 constexpr std::uint32_t kTextValueType = 3;
 constexpr std::size_t kFixedValueSize = 4;
 
-constexpr std::array<std::string_view, 3> kNameFieldCodes = {"unam", "upro", "unsf"};
-
-bool isNameField(std::string_view fieldCode) {
-    for (std::string_view code : kNameFieldCodes) {
-        if (fieldCode == code) return true;
-    }
-    return false;
-}
-
 // Object codes are printed up to their first zero byte.
 std::string_view printableObjectCodes(std::string_view codes) {
     return codes.substr(0, codes.find('\0'));
@@ -41,27 +32,34 @@ std::string_view printableObjectCodes(std::string_view codes) {
 
 }  // namespace
 
-void walkUnitNames(DataCursor& unitData, std::string_view member, const TriggerStringTable& table,
-                   NameWriter& writer) {
+void walkObjectNames(DataCursor& data, const ObjectKind& kind, std::string_view member,
+                     const TriggerStringTable& table, NameWriter& writer) {
     bool writing = true;  // until the writer can take no more
-    const std::uint32_t formatVersion = unitData.readU32();
+    const std::uint32_t formatVersion = data.readU32();
     const bool hasSetHeaders = formatVersion == kModificationSetsVersion;
     for (const ObjectTable objectTable : kObjectTables) {
-        const std::uint32_t objectCount = unitData.readU32();
-        for (std::uint32_t object = 0; object < objectCount && unitData && writing; ++object) {
-            const std::string_view codes = printableObjectCodes(unitData.readBytes(kObjectCodesSize));
-            const std::uint32_t setCount = hasSetHeaders ? unitData.readU32() : 1;
-            for (std::uint32_t set = 0; set < setCount && unitData && writing; ++set) {
-                if (hasSetHeaders) unitData.skip(4);  // set flag: not used
-                const std::uint32_t modificationCount = unitData.readU32();
-                for (std::uint32_t modification = 0; modification < modificationCount && unitData && writing;
+        const std::uint32_t objectCount = data.readU32();
+        for (std::uint32_t object = 0; object < objectCount && data && writing; ++object) {
+            const std::string_view codes = printableObjectCodes(data.readBytes(kObjectCodesSize));
+            const std::uint32_t setCount = hasSetHeaders ? data.readU32() : 1;
+            for (std::uint32_t set = 0; set < setCount && data && writing; ++set) {
+                if (hasSetHeaders) data.skip(4);  // set flag: not used
+                const std::uint32_t modificationCount = data.readU32();
+                for (std::uint32_t modification = 0; modification < modificationCount && data && writing;
                      ++modification) {
-                    const std::string_view fieldCode = unitData.readBytes(kFieldCodeSize);
-                    const std::uint32_t valueType = unitData.readU32();
+                    const std::string_view fieldCode = data.readBytes(kFieldCodeSize);
+                    const std::uint32_t valueType = data.readU32();
+                    std::optional<std::int32_t> level;
+                    if (kind.hasLevels) {
+                        level = static_cast<std::int32_t>(data.readU32());
+                        data.skip(4);  // data pointer: not used
+                    }
                     if (valueType == kTextValueType) {
-                        const std::string_view text = unitData.readZeroTerminated();
-                        if (unitData && isNameField(fieldCode)) {
+                        const std::string_view text = data.readZeroTerminated();
+                        if (data && kind.isNameField(fieldCode)) {
                             NameRecord record{codes, objectTable, member, set, fieldCode, std::nullopt, {text}};
+                            record.kind = &kind;
+                            record.level = level;
                             if (text.starts_with(kTriggerStringPrefix)) {
                                 record.string = triggerStringReferenceNumber(text);
                                 const std::optional<TriggerString> found = table.find(*record.string);
@@ -71,9 +69,9 @@ void walkUnitNames(DataCursor& unitData, std::string_view member, const TriggerS
                             writing = writer.write(record);
                         }
                     } else {
-                        unitData.skip(kFixedValueSize);
+                        data.skip(kFixedValueSize);
                     }
-                    unitData.skip(4);  // closing value: not used
+                    data.skip(4);  // closing value: not used
                 }
             }
         }
@@ -82,7 +80,7 @@ void walkUnitNames(DataCursor& unitData, std::string_view member, const TriggerS
 
 void writeUnitNameReport(DataCursor& unitData, std::ostream& report, const TriggerStringTable& table) {
     const std::unique_ptr<NameWriter> writer = makeTextWriter(report);
-    walkUnitNames(unitData, "war3map.w3u", table, *writer);
+    walkObjectNames(unitData, kUnitKind, kUnitKind.member, table, *writer);
 }
 
 }  // namespace unitnames
