@@ -306,6 +306,21 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
              usageError,
          {}},
     };
+    const std::string theKinds = "the kinds are units, items, destructables, doodads, abilities, buffs, upgrades and all";
+    const std::string needsKinds = "needs kinds of object, separated by commas: units, items, destructables, doodads, "
+                                   "abilities, buffs, upgrades, or all";
+    cases.insert(cases.end(), {
+        {"-kKINDS", {"-kunits", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
+        {"a kind named twice, in any case", {"--kinds=units,UNITS", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
+        {"-k without kinds", {"-k"}, 2, "", "unitnames: -k: " + needsKinds + usageError, {}},
+        {"--kinds= without kinds", {"--kinds=", "MAP"}, 2, "", "unitnames: --kinds=: " + needsKinds + usageError, {}},
+        {"an empty kind", {"-k", "units,,items", "MAP"}, 2, "",
+         "unitnames: -k units,,items: an empty kind; " + theKinds + usageError, {}},
+        {"a comma at the end", {"--kinds=units,", "MAP"}, 2, "",
+         "unitnames: --kinds=units,: an empty kind; " + theKinds + usageError, {}},
+        {"an unknown kind", {"--kinds", "units,spells", "MAP"}, 2, "",
+         "unitnames: --kinds units,spells: unknown kind \"spells\"; " + theKinds + usageError, {}},
+    });
     const std::string notALanguage =
         ": not a language code; give two letters and two, such as deDE, de_DE or de-DE, or all" + usageError;
     for (const char* code : {"de", "deDEx", "de DE", "d1DE", "../deDE", "deDE/..", "de_D", "ÄäDE"}) {
@@ -1211,6 +1226,130 @@ TEST_F(EndToEnd, WritesTranslationCatalogs) {
     EXPECT_EQ(readFile(report()), catalogHeader("cut.w3x", "") +
                                       "\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"\"\n"
                                       "\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/upro\"\nmsgid \"Sir Aldric\\r\"\nmsgstr \"\"\n");
+}
+
+mw::UnitModification atLevel(std::string field, std::string value, std::int32_t level) {
+    return {std::move(field), 3, std::move(value), 0, level, 0};
+}
+
+// A map that names objects of five kinds, as current editors save them:
+// units in the unit data, an item in its skin twin only, a doodad in its
+// own member, an ability's fields split between the member and its twin,
+// an upgrade named at two levels; no destructables or buffs.
+std::vector<std::pair<std::string, std::string>> kindMembers() {
+    return {
+        {"war3map.w3u", mw::encodeUnitData({2, {{"hfoo", {text("unam", "Footman")}}}, {}})},
+        {"war3map.wts", "STRING 1\n{\nFrost Nova\n}\nSTRING 2\n{\nIron Forged Swords\n}\nSTRING 3\n{\nRing of Protection\n}\n"},
+        {"war3mapSkin.w3t",
+         mw::encodeUnitData({3, {}, {inSets("I000rin1", {{0, {text("unam", "TRIGSTR_3"), text("unsf", "(+2)")}}})}})},
+        {"war3map.w3d",
+         mw::encodeUnitData({3, {inSets("LTlt", {{0, {atLevel("dnam", "Summer Tree", 0), {"dfil", 0, "", 1, 2, 0}}}})}, {}, true})},
+        {"war3map.w3a",
+         mw::encodeUnitData({3, {}, {inSets("A000AHfn", {{0, {atLevel("aart", "BTNFrost.blp", 0)}}})}, true})},
+        {"war3mapSkin.w3a",
+         mw::encodeUnitData(
+             {3, {}, {inSets("A000AHfn", {{0, {atLevel("anam", "TRIGSTR_1", 0), atLevel("ansf", "(Frost)", 0)}}})}, true})},
+        {"war3mapSkin.w3q",
+         mw::encodeUnitData(
+             {3, {inSets("Rhme", {{0, {atLevel("gnam", "TRIGSTR_2", 1), atLevel("gnam", "Steel Forged Swords", 2)}}})}, {}, true})},
+    };
+}
+
+// The names of the kinds asked for, kind after kind in the order of the
+// kinds, each kind's member before its twin; from an archive and a folder.
+TEST_F(EndToEnd, ReportsTheNamesOfEveryKindAsked) {
+    const std::string units = "\"hfoo\": unam=Footman\r\n";
+    const std::string items = "\"I000rin1\": unam=Ring of Protection\r\n\"I000rin1\": unsf=(+2)\r\n";
+    const std::string doodads = "\"LTlt\": dnam=Summer Tree\r\n";
+    const std::string abilities = "\"A000AHfn\": anam=Frost Nova\r\n\"A000AHfn\": ansf=(Frost)\r\n";
+    const std::string upgrades = "\"Rhme\": gnam=Iron Forged Swords\r\n\"Rhme\": gnam=Steel Forged Swords\r\n";
+    const std::vector<std::pair<std::vector<std::string>, std::string>> runs = {
+        {{}, units},
+        {{"--kinds", "all"}, units + items + doodads + abilities + upgrades},
+        {{"-k", "upgrades,units,upgrades"}, units + upgrades},
+        {{"--kinds=abilities,doodads,items,destructables"}, items + doodads + abilities},
+        {{"-kupgrades"}, upgrades},
+    };
+    std::vector<mw::Member> archiveMembers;
+    for (const auto& [name, bytes] : kindMembers()) archiveMembers.push_back({name, bytes});
+    for (const fs::path& map : {writeMap(archiveMembers), writeFolder(kindMembers(), "folder.w3x")}) {
+        SCOPED_TRACE(map.filename().string());
+        for (const auto& [options, expected] : runs) {
+            SCOPED_TRACE(options.empty() ? "the default" : options.back());
+            const ToolResult result = runOnMap(map, {}, {}, options);
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_EQ(result.err, "");
+            EXPECT_EQ(readFile(report()), expected);
+        }
+        // None of the members asked for: named, and the report left as it
+        // was.
+        const ToolResult result = runOnMap(map, {}, {}, {"-k", "buffs,destructables"});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "unitnames: " + map.string() +
+                                  ": war3map.w3b, war3mapSkin.w3b, war3map.w3h, war3mapSkin.w3h: not found in the " +
+                                  (fs::is_directory(map) ? "map folder\n" : "archive\n"));
+        EXPECT_EQ(readFile(report()), kOldReport);
+    }
+}
+
+// Kinds and levels in the records: JSON, CSV and catalogs, in a language.
+TEST_F(EndToEnd, WritesTheKindAndLevelOfEveryName) {
+    std::vector<std::pair<std::string, std::string>> members = kindMembers();
+    members.push_back({"_Locales/deDE.w3mod/war3map.wts", "STRING 1\n{\nFrostnova\n}\nSTRING 2\n{\nEisenschwerter\n}\n"});
+    const fs::path map = writeFolder(members);
+
+    ToolResult result = runOnMap(map, {}, {}, {"-f", "csv", "-k", "upgrades,abilities", "-l", "deDE"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(report()),
+              "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
+              "A000AHfn,custom,war3mapSkin.w3a,0,anam,1,Frostnova,deDE,locale,abilities,0\r\n"
+              "A000AHfn,custom,war3mapSkin.w3a,0,ansf,,(Frost),deDE,,abilities,0\r\n"
+              "Rhme,standard,war3mapSkin.w3q,0,gnam,2,Eisenschwerter,deDE,locale,upgrades,1\r\n"
+              "Rhme,standard,war3mapSkin.w3q,0,gnam,,Steel Forged Swords,deDE,,upgrades,2\r\n");
+
+    result = run({"-f", "json", "-k", "all", "-o", "-", map.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    std::vector<nlohmann::json> records;
+    std::istringstream lines(result.rawOut);
+    for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line));
+    ASSERT_EQ(records.size(), 8u);
+    const std::vector<std::pair<std::string, std::optional<int>>> kinds = {
+        {"units", {}},    {"items", {}},     {"items", {}},    {"doodads", 0},
+        {"abilities", 0}, {"abilities", 0}, {"upgrades", 1}, {"upgrades", 2}};
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(records[i].dump());
+        EXPECT_EQ(records[i]["kind"], kinds[i].first);
+        EXPECT_EQ(records[i].contains("level"), kinds[i].second.has_value());
+        if (kinds[i].second) EXPECT_EQ(records[i]["level"], *kinds[i].second);
+    }
+    EXPECT_EQ(records[7]["member"], "war3mapSkin.w3q");
+
+    // A catalog: the level in the context, where it is not 0.
+    result = runOnMap(map, {}, {}, {"-f", "po", "-k", "abilities,upgrades", "-l", "deDE"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(report()),
+              catalogHeader("map.w3x", "de_DE") +
+                  "\n#. TRIGSTR_1\n#: war3mapSkin.w3a\nmsgctxt \"A000AHfn/anam\"\nmsgid \"Frost Nova\"\nmsgstr \"Frostnova\"\n"
+                  "\n#: war3mapSkin.w3a\nmsgctxt \"A000AHfn/ansf\"\nmsgid \"(Frost)\"\nmsgstr \"\"\n"
+                  "\n#. TRIGSTR_2\n#: war3mapSkin.w3q\nmsgctxt \"Rhme/gnam:1\"\nmsgid \"Iron Forged Swords\"\n"
+                  "msgstr \"Eisenschwerter\"\n"
+                  "\n#: war3mapSkin.w3q\nmsgctxt \"Rhme/gnam:2\"\nmsgid \"Steel Forged Swords\"\nmsgstr \"\"\n");
+
+    // Data of another kind that ends early: its message, the names before
+    // the damage, and the kinds after it.
+    std::string skin = members[5].second;
+    ASSERT_EQ(members[5].first, "war3mapSkin.w3a");
+    const std::size_t cut = skin.find("(Frost)") + 3;
+    writeFile(map / "war3mapSkin.w3a", skin.substr(0, cut));
+    result = runOnMap(map, {}, {}, {"-k", "all"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + map.string() + ": war3mapSkin.w3a: ability data ends at byte " +
+                              std::to_string(cut) + " before its counts are used up (a read at byte " +
+                              std::to_string(cut - 3) + " passes its end); the report holds the lines before that point\n");
+    EXPECT_EQ(readFile(report()),
+              "\"hfoo\": unam=Footman\r\n\"I000rin1\": unam=Ring of Protection\r\n\"I000rin1\": unsf=(+2)\r\n"
+              "\"LTlt\": dnam=Summer Tree\r\n\"A000AHfn\": anam=Frost Nova\r\n"
+              "\"Rhme\": gnam=Iron Forged Swords\r\n\"Rhme\": gnam=Steel Forged Swords\r\n");
 }
 
 TEST_F(EndToEnd, KeepsTheLinesBeforeUnitDataThatEndsEarly) {

@@ -225,3 +225,161 @@ TEST(UnitNameReport, HugeCountsOverShortDataEndAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+using unitnames::kObjectKinds;
+using unitnames::ObjectKind;
+
+// The records a walk gives, a line each: "<member> <object> <field> <set>
+// <level or -> <text>".
+class RecordLines : public unitnames::NameWriter {
+public:
+    bool write(const unitnames::NameRecord& record) override {
+        lines += std::string(record.member) + ' ' + std::string(record.object) + ' ' + std::string(record.field) + ' ' +
+                 std::to_string(record.set) + ' ' + (record.level ? std::to_string(*record.level) : "-") + ' ' +
+                 record.text.str() + '\n';
+        EXPECT_EQ(record.kind->name, kind) << "the record's kind";
+        return true;
+    }
+    std::string_view kind;
+    std::string lines;
+};
+
+struct KindWalk {
+    std::string lines;
+    bool complete;
+    std::size_t stoppedAt;
+};
+
+KindWalk walkKind(const ObjectKind& kind, const std::string& data, const std::string& triggerStrings = "") {
+    TriggerStringTable table(triggerStrings);
+    DataCursor cursor(unitnames::ByteBuffer::copyOf(data));
+    RecordLines records;
+    records.kind = kind.name;
+    unitnames::walkObjectNames(cursor, kind, kind.member, table, records);
+    return {records.lines, static_cast<bool>(cursor), cursor.offset()};
+}
+
+const ObjectKind& kindNamed(std::string_view name) {
+    return *unitnames::objectKindNamed(name);
+}
+
+mw::UnitModification atLevel(std::string field, std::string value, std::int32_t level) {
+    return {std::move(field), 3, std::move(value), 0, level, 0x01020304};
+}
+
+// Each kind's name fields among fields of the same letters that are not
+// names, in both layouts, as its own member: the names of the kind and no
+// other, the levels of the kinds that have them, and the walk ends on the
+// data's last byte.
+TEST(ObjectNames, WalksEveryKindInItsOwnLayout) {
+    struct Case {
+        const char* kind;
+        std::vector<mw::UnitModification> modifications;
+        std::string lines;  // after "<member> I000 "
+    };
+    // A text of 8 bytes or more where a layout without levels would read
+    // the level and the data pointer, and the reverse.
+    const std::string longText = "TRIGSTR_7 and more";
+    const std::vector<Case> cases = {
+        {"units", {text("unam", "A"), text("upro", "B"), text("unsf", "C"), text("uico", longText), text("anam", "x")},
+         "unam 0 - A\n|upro 0 - B\n|unsf 0 - C\n"},
+        {"items", {text("unam", "Ring"), text("upro", "x"), text("unsf", "TRIGSTR_7"), text("iico", longText)},
+         "unam 0 - Ring\n|unsf 0 - Seven\n"},
+        {"destructables", {text("bnam", "Gate"), text("bsuf", "(open)"), text("unam", "x"), text("btxf", longText)},
+         "bnam 0 - Gate\n|bsuf 0 - (open)\n"},
+        {"doodads", {atLevel("dnam", "Tree", 0), atLevel("dnam", "TRIGSTR_7", 3), atLevel("dfil", longText, 1)},
+         "dnam 0 0 Tree\n|dnam 0 3 Seven\n"},
+        {"abilities",
+         {atLevel("anam", "Blizzard", 0), atLevel("ansf", "(Archmage)", 0), atLevel("atp1", longText, 2),
+          atLevel("anam", longText, -1), {"abpx", 0, "", 7, 1, 0}},
+         "anam 0 0 Blizzard\n|ansf 0 0 (Archmage)\n|anam 0 -1 Seven\n"},
+        {"buffs", {text("fnam", "Slowed"), text("fnsf", "(Frost)"), text("ftip", longText)},
+         "fnam 0 - Slowed\n|fnsf 0 - (Frost)\n"},
+        {"upgrades",
+         {atLevel("gnam", "Iron Swords", 1), atLevel("gnam", "Steel Swords", 2), atLevel("gnam", "Mithril", 250),
+          atLevel("gnsf", longText, 2), atLevel("gtip", longText, 1)},
+         "gnam 0 1 Iron Swords\n|gnam 0 2 Steel Swords\n|gnam 0 250 Mithril\n|gnsf 0 2 Seven\n"},
+    };
+    const std::string strings = "STRING 7\n{\nSeven\n}\n";
+    for (const Case& c : cases) {
+        const ObjectKind& kind = kindNamed(c.kind);
+        for (const std::uint32_t version : {2u, 3u}) {
+            SCOPED_TRACE(std::string(c.kind) + ", version " + std::to_string(version));
+            mw::UnitData data{version, {}, {{"I000", c.modifications}}, kind.hasLevels};
+            if (version == 3) {
+                // An empty set, then the set that names.
+                data.customObjects[0].sets = std::vector<mw::ModificationSet>{{0, {}}, {1, c.modifications}};
+            }
+            std::string expected;
+            for (std::string_view rest = c.lines; !rest.empty();) {
+                const std::size_t bar = rest.find('|');
+                std::string line(rest.substr(0, bar));
+                if (version == 3) line.replace(line.find(" 0 "), 3, " 1 ");  // the second set
+                expected += std::string(kind.member) + " I000 " + line;
+                rest = bar == std::string_view::npos ? std::string_view() : rest.substr(bar + 1);
+            }
+            const std::string bytes = mw::encodeUnitData(data);
+            const KindWalk result = walkKind(kind, bytes, strings);
+            EXPECT_EQ(result.lines, expected);
+            EXPECT_TRUE(result.complete);
+            EXPECT_EQ(result.stoppedAt, bytes.size());
+        }
+    }
+}
+
+// Whether the level and the data pointer are there depends on the kind
+// alone: a member of a kind with levels read as one without (or the
+// reverse) does not end on its last byte.
+TEST(ObjectNames, TheLayoutFollowsTheKindNotTheVersion) {
+    for (const bool withLevels : {false, true}) {
+        for (const std::uint32_t version : {1u, 2u, 3u}) {
+            const mw::UnitData data{version,
+                                    {{"A000", {atLevel("anam", "Blizzard of the North", 2), atLevel("ansf", "(x)", 0)}}},
+                                    {},
+                                    withLevels};
+            const std::string bytes = mw::encodeUnitData(data);
+            for (const ObjectKind& kind : kObjectKinds) {
+                SCOPED_TRACE(std::string(kind.name) + ", version " + std::to_string(version));
+                const KindWalk result = walkKind(kind, bytes);
+                EXPECT_EQ(result.complete && result.stoppedAt == bytes.size(), kind.hasLevels == withLevels);
+            }
+        }
+    }
+    // Abilities as current editors save them, read through to the end.
+    const mw::UnitData abilities{3, {}, {{"A000AHbz", {atLevel("anam", "TRIGSTR_7", 0), atLevel("aher", "x", 1)}}}, true};
+    const KindWalk result = walkKind(kindNamed("abilities"), mw::encodeUnitData(abilities), "STRING 7\n{\nFrost\n}\n");
+    EXPECT_EQ(result.lines, "war3map.w3a A000AHbz anam 0 0 Frost\n");
+    EXPECT_TRUE(result.complete);
+}
+
+// Cut at every length, in the layout with levels: the names whose text lies
+// wholly before the cut are given, and the walk says where it stopped.
+TEST(ObjectNames, StopsWhereDataWithLevelsEnds) {
+    const ObjectKind& upgrades = kindNamed("upgrades");
+    for (const std::uint32_t version : {2u, 3u}) {
+        const mw::UnitData data{version,
+                                {{"Rhme", {atLevel("gnam", "Iron", 1), atLevel("gtip", "tip", 1)}}},
+                                {{"R000Rhme", {atLevel("gnam", "Steel", 2), atLevel("gnsf", "(II)", 2)}}},
+                                true};
+        const std::string bytes = mw::encodeUnitData(data);
+        const std::vector<std::pair<std::string, std::string>> names = {
+            {"Iron", "war3map.w3q Rhme gnam 0 1 Iron\n"},
+            {"Steel", "war3map.w3q R000Rhme gnam 0 2 Steel\n"},
+            {"(II)", "war3map.w3q R000Rhme gnsf 0 2 (II)\n"},
+        };
+        for (std::size_t length = 0; length < bytes.size(); ++length) {
+            std::string expected;
+            for (const auto& [value, line] : names) {
+                if (bytes.find(value + '\0') + value.size() + 1 <= length) expected += line;
+            }
+            const KindWalk result = walkKind(upgrades, bytes.substr(0, length));
+            EXPECT_EQ(result.lines, expected) << "version " << version << ", length " << length;
+            EXPECT_FALSE(result.complete) << "version " << version << ", length " << length;
+            EXPECT_LE(result.stoppedAt, length) << "version " << version << ", length " << length;
+        }
+    }
+}
+
+}  // namespace

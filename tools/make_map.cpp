@@ -1,10 +1,14 @@
 // make_map: builds a map archive for trying the tool out and for measuring it.
 //
-//   make_map --units LISTING --strings WTS [--locale CODE WTS]... OUT
+//   make_map --units LISTING --strings WTS [--locale CODE WTS]...
+//            [--objects MEMBER LISTING]... OUT
 //                                                from a unit listing and a
 //                                                trigger-string file, with a
 //                                                language's own trigger
-//                                                strings for each CODE
+//                                                strings for each CODE, and
+//                                                object data of other kinds
+//                                                (war3map.w3a, ...) from
+//                                                listings of their own
 //   make_map --generate OBJECTS OUT [STRINGS [LANGUAGES]]
 //                                                a large synthetic map, with
 //                                                STRINGS trigger strings
@@ -17,6 +21,16 @@
 //                                                editors save them: unit data
 //                                                of version 3, the names in
 //                                                war3mapSkin.w3u
+//   make_map --generate-kinds OBJECTS OUT [STRINGS]
+//                                                OBJECTS objects of every
+//                                                kind, as current editors
+//                                                save them: units as above,
+//                                                the names of the others in
+//                                                their skin twins (doodads'
+//                                                in war3map.w3d), those of
+//                                                abilities and upgrades at
+//                                                two levels
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
@@ -26,6 +40,7 @@
 #include <vector>
 
 #include "map_writer/map_writer.h"
+#include "objects/object_kinds.h"
 
 namespace mw = unitnames::mapwriter;
 
@@ -42,17 +57,33 @@ std::string readFile(const std::string& path) {
 int main(int argc, char** argv) {
     try {
         const std::string mode = argc > 1 ? argv[1] : "";
+        const std::vector<std::string> args(argv + 1, argv + argc);
         std::vector<mw::Member> members;
         std::string out;
-        if (mode == "--units" && argc >= 6 && argc % 3 == 0 && std::string(argv[3]) == "--strings") {
-            members = {{"war3map.w3u", mw::encodeUnitData(mw::parseUnitListing(readFile(argv[2])))},
-                       {"war3map.wts", readFile(argv[4])}};
-            for (int at = 5; at + 2 < argc; at += 3) {
-                if (std::string(argv[at]) != "--locale") throw std::runtime_error("expected --locale CODE WTS");
-                // Where current editors keep a language's trigger strings.
-                members.push_back({"_Locales\\" + std::string(argv[at + 1]) + ".w3mod\\war3map.wts", readFile(argv[at + 2])});
+        const auto usage = [] {
+            std::cerr << "usage: make_map --units LISTING --strings WTS [--locale CODE WTS]... [--objects MEMBER LISTING]... OUT\n"
+                         "       make_map --generate OBJECTS OUT [STRINGS [LANGUAGES]]\n"
+                         "       make_map --generate-current OBJECTS OUT [STRINGS [LANGUAGES]]\n"
+                         "       make_map --generate-kinds OBJECTS OUT [STRINGS]\n";
+            return 2;
+        };
+        if (mode == "--units" && args.size() >= 5 && args[2] == "--strings") {
+            members = {{"war3map.w3u", mw::encodeUnitData(mw::parseUnitListing(readFile(args[1])))},
+                       {"war3map.wts", readFile(args[3])}};
+            std::size_t at = 4;
+            for (; at + 1 < args.size(); at += 3) {
+                if (at + 3 >= args.size()) return usage();
+                if (args[at] == "--locale") {
+                    // Where current editors keep a language's trigger strings.
+                    members.push_back({"_Locales\\" + args[at + 1] + ".w3mod\\war3map.wts", readFile(args[at + 2])});
+                } else if (args[at] == "--objects") {
+                    members.push_back({args[at + 1], mw::encodeUnitData(mw::parseUnitListing(readFile(args[at + 2])))});
+                } else {
+                    return usage();
+                }
             }
-            out = argv[argc - 1];
+            if (at + 1 != args.size()) return usage();
+            out = args.back();
         } else if ((mode == "--generate" || mode == "--generate-current") && argc >= 4 && argc <= 6) {
             const unsigned long objects = std::strtoul(argv[2], nullptr, 10);
             const unsigned long stringCount = argc >= 5 ? std::strtoul(argv[4], nullptr, 10) : objects;
@@ -70,11 +101,30 @@ int main(int argc, char** argv) {
                 members.push_back({"_Locales\\" + code + ".w3mod\\war3map.wts", mw::generateLanguageStrings(stringCount, code)});
             }
             out = argv[3];
+        } else if (mode == "--generate-kinds" && (argc == 4 || argc == 5)) {
+            const unsigned long objects = std::strtoul(argv[2], nullptr, 10);
+            const unsigned long stringCount = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : objects;
+            const mw::CurrentUnitData units = mw::generateCurrentUnitData(objects, stringCount);
+            members = {{"war3map.w3u", mw::encodeUnitData(units.unitData)},
+                       {"war3map.wts", mw::generateTriggerStrings(stringCount)},
+                       {"war3mapSkin.w3u", mw::encodeUnitData(units.skinUnitData)}};
+            for (const unitnames::ObjectKind& kind : unitnames::kObjectKinds) {
+                if (&kind == &unitnames::kUnitKind) continue;
+                std::vector<std::string> fields;
+                for (const std::string_view field : kind.nameFields) {
+                    if (!field.empty()) fields.emplace_back(field);
+                }
+                // Doodads keep their names in their own member.
+                const bool namesInSkin = kind.name != "doodads";
+                const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(kind.name[0])));
+                const mw::CurrentUnitData data =
+                    mw::generateKindData(objects, stringCount, fields, kind.hasLevels, 2, namesInSkin, letter);
+                members.push_back({std::string(kind.member), mw::encodeUnitData(data.unitData)});
+                if (namesInSkin) members.push_back({std::string(kind.skinMember), mw::encodeUnitData(data.skinUnitData)});
+            }
+            out = argv[3];
         } else {
-            std::cerr << "usage: make_map --units LISTING --strings WTS [--locale CODE WTS]... OUT\n"
-                         "       make_map --generate OBJECTS OUT [STRINGS [LANGUAGES]]\n"
-                         "       make_map --generate-current OBJECTS OUT [STRINGS [LANGUAGES]]\n";
-            return 2;
+            return usage();
         }
         mw::writeMapArchive(out, members);
         return 0;

@@ -77,8 +77,10 @@ std::filesystem::path fromText(std::string_view text) {
 constexpr const char* kNeedsFormat = "needs a format (text, json, csv or po)";
 constexpr const char* kNeedsLocale = "needs a language code (such as deDE) or all";
 constexpr const char* kNeedsKinds =
-    "needs kinds of object, separated by commas (units, items, destructables, doodads, abilities, buffs, "
-    "upgrades), or all";
+    "needs kinds of object, separated by commas: units, items, destructables, doodads, abilities, buffs, "
+    "upgrades, or all";
+constexpr const char* kTheKinds =
+    "the kinds are units, items, destructables, doodads, abilities, buffs, upgrades and all";
 
 // Options that cannot go together, once all are read.
 void checkTogether(const RunOptions& run, const std::string& localeOption) {
@@ -127,15 +129,13 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             for (std::size_t start = 0;;) {
                 const std::size_t comma = std::min(list.find(',', start), list.size());
                 const std::string_view name = list.substr(start, comma - start);
-                if (name.empty()) throw UsageError(option, "an empty kind; " + std::string(kNeedsKinds));
+                if (name.empty()) throw UsageError(option, std::string("an empty kind; ") + kTheKinds);
                 if (equalIgnoringAsciiCase(name, "all")) {
                     kinds = ObjectKindSet::all();
                 } else if (const ObjectKind* kind = objectKindNamed(name, equalIgnoringAsciiCase)) {
                     kinds.add(*kind);
                 } else {
-                    throw UsageError(option, "unknown kind \"" + std::string(name) +
-                                                 "\"; the kinds are units, items, destructables, doodads, "
-                                                 "abilities, buffs, upgrades and all");
+                    throw UsageError(option, "unknown kind \"" + std::string(name) + "\"; " + kTheKinds);
                 }
                 if (comma == list.size()) break;
                 start = comma + 1;

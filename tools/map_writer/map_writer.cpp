@@ -16,13 +16,17 @@ void appendU32(std::string& out, std::uint32_t value) {
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<char>(value >> shift & 0xFF));
 }
 
-void appendModifications(std::string& out, const std::vector<UnitModification>& modifications) {
+void appendModifications(std::string& out, const std::vector<UnitModification>& modifications, bool withLevels) {
     appendU32(out, static_cast<std::uint32_t>(modifications.size()));
     for (const UnitModification& modification : modifications) {
         std::string field = modification.fieldCode;
         field.resize(4, '\0');
         out += field;
         appendU32(out, modification.valueType);
+        if (withLevels) {
+            appendU32(out, static_cast<std::uint32_t>(modification.level));
+            appendU32(out, modification.dataPointer);
+        }
         if (modification.valueType == 3) {
             out += modification.text;
             out.push_back('\0');
@@ -33,14 +37,14 @@ void appendModifications(std::string& out, const std::vector<UnitModification>& 
     }
 }
 
-void appendObjects(std::string& out, std::uint32_t version, const std::vector<UnitObject>& objects) {
+void appendObjects(std::string& out, std::uint32_t version, const std::vector<UnitObject>& objects, bool withLevels) {
     appendU32(out, static_cast<std::uint32_t>(objects.size()));
     for (const UnitObject& object : objects) {
         std::string codes = object.codes;
         codes.resize(8, '\0');
         out += codes;
         if (version != 3) {
-            appendModifications(out, object.modifications);
+            appendModifications(out, object.modifications, withLevels);
             continue;
         }
         const std::vector<ModificationSet> sets = object.sets.value_or(
@@ -48,7 +52,7 @@ void appendObjects(std::string& out, std::uint32_t version, const std::vector<Un
         appendU32(out, static_cast<std::uint32_t>(sets.size()));
         for (const ModificationSet& set : sets) {
             appendU32(out, set.flag);
-            appendModifications(out, set.modifications);
+            appendModifications(out, set.modifications, withLevels);
         }
     }
 }
@@ -139,8 +143,8 @@ void cipherWords(std::string& bytes, std::size_t at, std::size_t words, std::uin
 std::string encodeUnitData(const UnitData& data) {
     std::string out;
     appendU32(out, data.leadingValue);
-    appendObjects(out, data.leadingValue, data.originalObjects);
-    appendObjects(out, data.leadingValue, data.customObjects);
+    appendObjects(out, data.leadingValue, data.originalObjects, data.withLevels);
+    appendObjects(out, data.leadingValue, data.customObjects, data.withLevels);
     return out;
 }
 
@@ -149,13 +153,16 @@ UnitData parseUnitListing(std::string_view listing) {
     std::vector<UnitObject>* table = &data.originalObjects;
     std::istringstream lines{std::string(listing)};
     std::string line;
+    std::int32_t level = 0;
     for (int number = 1; std::getline(lines, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         const auto bad = [&](const char* why) {
             throw std::runtime_error("unit listing line " + std::to_string(number) + ": " + why);
         };
-        if (line == "[original]") {
+        if (line == "levels") {
+            data.withLevels = true;
+        } else if (line == "[original]") {
             table = &data.originalObjects;
         } else if (line == "[custom]") {
             table = &data.customObjects;
@@ -163,6 +170,10 @@ UnitData parseUnitListing(std::string_view listing) {
             data.leadingValue = static_cast<std::uint32_t>(std::stoul(line.substr(8)));
         } else if (line.starts_with("object ")) {
             table->push_back({line.substr(7), {}, {}});
+            level = 0;
+        } else if (line.starts_with("level ")) {
+            if (!data.withLevels) bad("a level in a listing without levels");
+            level = static_cast<std::int32_t>(std::stol(line.substr(6)));
         } else if (line.starts_with("set ")) {
             if (table->empty()) bad("a set before the first object");
             auto& sets = table->back().sets;
@@ -172,6 +183,7 @@ UnitData parseUnitListing(std::string_view listing) {
             if (table->empty()) bad("a modification before the first object");
             std::istringstream fields(line);
             UnitModification modification;
+            modification.level = level;
             if (!(fields >> modification.fieldCode >> modification.valueType)) bad("expected FIELD TYPE VALUE");
             if (modification.valueType == 3) {
                 std::getline(fields >> std::ws, modification.text);
@@ -233,6 +245,49 @@ CurrentUnitData generateCurrentUnitData(unsigned long objects, unsigned long str
     keep(current.unitData, false);
     keep(current.skinUnitData, true);
     return current;
+}
+
+CurrentUnitData generateKindData(unsigned long objects, unsigned long stringCount,
+                                 const std::vector<std::string>& nameFields, bool withLevels, int levels,
+                                 bool namesInSkin, char codeLetter) {
+    CurrentUnitData data;
+    for (UnitData* member : {&data.unitData, &data.skinUnitData}) {
+        member->leadingValue = 3;
+        member->withLevels = withLevels;
+    }
+    const int levelCount = withLevels ? std::max(1, levels) : 1;
+    for (unsigned long i = 0; i < objects; ++i) {
+        const std::string n = std::to_string(i);
+        std::string codes = std::string(1, codeLetter) + "000" + std::string(1, codeLetter) + "foo";
+        for (unsigned long rest = i, at = 3; at > 0 && rest > 0; rest /= 36, --at) {
+            codes[at] = "0123456789abcdefghijklmnopqrstuvwxyz"[rest % 36];
+        }
+        const bool custom = i % 2 != 0;
+        std::vector<UnitModification> names;
+        for (int level = withLevels ? 1 : 0; level < (withLevels ? levelCount + 1 : 1); ++level) {
+            for (std::size_t f = 0; f < nameFields.size(); ++f) {
+                UnitModification name{nameFields[f], 3, {}, 0, level, 0};
+                name.text = f == 0 ? "Object " + n + " of the Watch, rank " + std::to_string(level)
+                                   : "TRIGSTR_" + std::to_string(stringCount == 0 ? 0 : (i + f) % stringCount);
+                names.push_back(std::move(name));
+            }
+        }
+        const std::vector<UnitModification> others = {
+            {"ahdu", 2, "", 0x40000000},
+            {"acdn", 2, "", 0x41200000},
+            {"aart", 3, "ReplaceableTextures\\CommandButtons\\BTNObject" + n + ".blp", 0},
+        };
+        UnitObject main{custom ? codes : codes.substr(0, 4), others, std::nullopt};
+        UnitObject skin{main.codes, {}, std::nullopt};
+        if (namesInSkin) {
+            skin.modifications = std::move(names);
+        } else {
+            main.modifications.insert(main.modifications.begin(), names.begin(), names.end());
+        }
+        (custom ? data.unitData.customObjects : data.unitData.originalObjects).push_back(std::move(main));
+        (custom ? data.skinUnitData.customObjects : data.skinUnitData.originalObjects).push_back(std::move(skin));
+    }
+    return data;
 }
 
 std::string generateTriggerStrings(unsigned long count) {

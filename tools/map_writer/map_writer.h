@@ -17,6 +17,10 @@ struct UnitModification {
     std::uint32_t valueType = 3;
     std::string text;
     std::uint32_t value = 0;
+    // In the kinds with levels (doodads, abilities, upgrades) only: the level
+    // (a doodad's variation) and the data pointer.
+    std::int32_t level = 0;
+    std::uint32_t dataPointer = 0;
 };
 
 // Format version 3 groups an object's modifications in sets, each with a
@@ -34,21 +38,30 @@ struct UnitObject {
     std::optional<std::vector<ModificationSet>> sets = std::nullopt;
 };
 
+// Object data of any kind in the unit data's format (the name is the first
+// kind's, units).
 struct UnitData {
     std::uint32_t leadingValue = 2;  // the format version
     std::vector<UnitObject> originalObjects;
     std::vector<UnitObject> customObjects;
+    // Every modification carries a level and a data pointer after its value
+    // type: the layout of doodads, abilities and upgrades.
+    bool withLevels = false;
 };
 
 std::string encodeUnitData(const UnitData& data);
 
-// Reads the fixture listing of unit data, a line each:
+// Reads the fixture listing of object data, a line each:
 //   # comment            ignored, as are blank lines
+//   levels                the layout of the kinds with levels (doodads,
+//                         abilities, upgrades)
 //   [original] / [custom]  the table the following objects go to
 //   version N             the format version (default 2)
 //   object CODES          a new object record
 //   set FLAG              version 3: a new set of the object's modifications
 //                         (without one, the object has one set with flag 0)
+//   level N               with levels: the level of the object's
+//                         modifications that follow (from 0 at each object)
 //   FIELD 3 TEXT          a text modification (TEXT is the rest of the line)
 //   FIELD TYPE NUMBER     any other modification
 // Throws std::runtime_error naming the line when a line does not fit.
@@ -66,6 +79,17 @@ struct CurrentUnitData {
     UnitData skinUnitData;
 };
 CurrentUnitData generateCurrentUnitData(unsigned long objects, unsigned long stringCount);
+// Object data of another kind as current editors save it, version 3, for
+// measurements: `objects` objects, each naming itself in `nameFields` (a
+// literal name in the first, references to the `stringCount` trigger
+// strings in the others) among fields the report passes over; in the kinds
+// `withLevels`, the names of `levels` levels from 1. `namesInSkin`: the
+// names in the skin twin, the other fields in the main member (as every kind
+// but doodads keeps them); else all in the main member and the twin empty.
+// `codeLetter` begins each custom object's code.
+CurrentUnitData generateKindData(unsigned long objects, unsigned long stringCount,
+                                 const std::vector<std::string>& nameFields, bool withLevels, int levels,
+                                 bool namesInSkin, char codeLetter);
 // `count` trigger strings numbered from 0, with CR LF line ends.
 std::string generateTriggerStrings(unsigned long count);
 // A language's own trigger strings for a map of `count`: every other number,
