@@ -9,9 +9,9 @@
 #include <string>
 
 #include "map_writer/map_writer.h"
-#include "strings/trigger_string_table.h"
 #include "objects/data_cursor.h"
 #include "objects/object_names.h"
+#include "strings/trigger_string_table.h"
 
 namespace mw = unitnames::mapwriter;
 using unitnames::ByteBuffer;

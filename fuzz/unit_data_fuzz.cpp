@@ -1,5 +1,6 @@
-// The unit-data walk over arbitrary bytes, with a small fixed table, into an
-// in-memory report.
+// The object-data walk over arbitrary bytes, in both layouts (as unit data,
+// and as ability data, whose modifications carry a level and a data
+// pointer), with a small fixed table, into an in-memory report.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,11 +9,12 @@
 #include <string>
 #include <string_view>
 
+#include "objects/data_cursor.h"
+#include "objects/object_kinds.h"
+#include "objects/object_names.h"
 #include "report/report_format.h"
 #include "strings/translated_names.h"
 #include "strings/trigger_string_table.h"
-#include "objects/data_cursor.h"
-#include "objects/object_names.h"
 
 using namespace unitnames;
 
@@ -42,12 +44,16 @@ struct Walk {
     std::size_t offset;
 };
 
-Walk walk(std::string_view bytes) {
+// The two layouts: without levels, and with.
+const ObjectKind& kUnits = kUnitKind;
+const ObjectKind& kAbilities = *objectKindNamed("abilities");
+
+Walk walk(std::string_view bytes, const ObjectKind& kind) {
     TriggerStringTable table("STRING 1\n{\nOne\n}\nSTRING 2\r\n{\r\nTwo\r\nlines\r\n}\r\n");
     DataCursor cursor(ByteBuffer::copyOf(bytes));
     LineCountingBuffer buffer;
     std::ostream report(&buffer);
-    writeUnitNameReport(cursor, report, table);
+    walkObjectNames(cursor, kind, kind.member, table, *makeNameWriter(ReportFormat::kText, report));
     return {buffer.str(), buffer.lines, static_cast<bool>(cursor), cursor.offset()};
 }
 
@@ -71,7 +77,7 @@ void checkUtf8WithLineFeedsOnly(std::string_view text) {
 // trigger strings: the same bytes whether a pair that comes again takes
 // back what was written or the report is written in a last walk; text
 // without control bytes, every line a comment, a keyword or a string.
-void checkCatalog(std::string_view bytes, const TriggerStringTable& table) {
+void checkCatalog(std::string_view bytes, const ObjectKind& kind, const TriggerStringTable& table) {
     const TriggerStringTable german("STRING 2\n{\nZwei\n\n}\nSTRING 3\n{\n\nDrei\n}\n");
     std::string catalogs[2];
     for (const bool rewindable : {false, true}) {
@@ -88,7 +94,7 @@ void checkCatalog(std::string_view bytes, const TriggerStringTable& table) {
             std::make_shared<ArrivingBuffer>(ByteBuffer::copyOf(bytes), ArrivingBuffer::Arrival::kComplete);
         do {
             DataCursor cursor(member);
-            walkUnitNames(cursor, "war3map.w3u", table, translated);
+            walkObjectNames(cursor, kind, kind.member, table, translated);
         } while (translated.walkAgain());
         check(!translated.finish());
         catalogs[rewindable] = catalog.str();
@@ -104,12 +110,12 @@ void checkCatalog(std::string_view bytes, const TriggerStringTable& table) {
 // The walk's records in the other formats: as many as the text report's
 // lines, JSON Lines that are valid UTF-8 whatever the data holds, a CSV
 // header before the rows, and a catalog.
-void checkOtherFormats(std::string_view bytes, std::size_t textLines) {
+void checkOtherFormats(std::string_view bytes, const ObjectKind& kind, std::size_t textLines) {
     const TriggerStringTable table("STRING 1\n{\nOne\n}\nSTRING 2\r\n{\r\nTwo\r\nlines\r\n}\r\n");
     std::ostringstream json;
     {
         DataCursor cursor(ByteBuffer::copyOf(bytes));
-        walkUnitNames(cursor, "war3map.w3u", table, *makeNameWriter(ReportFormat::kJson, json));
+        walkObjectNames(cursor, kind, kind.member, table, *makeNameWriter(ReportFormat::kJson, json));
     }
     const std::string jsonLines = json.str();
     checkUtf8WithLineFeedsOnly(jsonLines);
@@ -124,18 +130,15 @@ void checkOtherFormats(std::string_view bytes, std::size_t textLines) {
 
     std::ostringstream csv;
     DataCursor cursor(ByteBuffer::copyOf(bytes));
-    walkUnitNames(cursor, "war3map.w3u", table, *makeNameWriter(ReportFormat::kCsv, csv));
-    check(csv.str().starts_with("object,table,member,set,field,string,text,locale,resolved\r\n"));
+    walkObjectNames(cursor, kind, kind.member, table, *makeNameWriter(ReportFormat::kCsv, csv));
+    check(csv.str().starts_with("object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"));
 
-    checkCatalog(bytes, table);
+    checkCatalog(bytes, kind, table);
 }
 
-std::size_t countNameFieldCodes(std::string_view bytes) {
+std::size_t countNameFieldCodes(std::string_view bytes, const ObjectKind& kind) {
     std::size_t count = 0;
-    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) {
-        const std::string_view code = bytes.substr(at, 4);
-        count += code == "unam" || code == "upro" || code == "unsf";
-    }
+    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) count += kind.isNameField(bytes.substr(at, 4));
     return count;
 }
 
@@ -143,22 +146,25 @@ std::size_t countNameFieldCodes(std::string_view bytes) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-    const Walk result = walk(bytes);
+    for (const ObjectKind* kind : {&kUnits, &kAbilities}) {
+        const Walk result = walk(bytes, *kind);
 
-    // Each line stands for a name field code at its own place in the data.
-    check(result.lines <= countNameFieldCodes(bytes));
-    // Every line is complete: the report ends with a line end.
-    check(result.report.empty() || result.report.ends_with("\r\n"));
-    check(result.offset <= size);
-    checkOtherFormats(bytes, result.lines);
+        // Each line stands for a name field code at its own place in the data.
+        check(result.lines <= countNameFieldCodes(bytes, *kind));
+        // Every line is complete: the report ends with a line end.
+        check(result.report.empty() || result.report.ends_with("\r\n"));
+        check(result.offset <= size);
+        checkOtherFormats(bytes, *kind, result.lines);
 
-    // What follows the data changes nothing once the walk is complete; while
-    // it is not, more data can only add lines after those already written.
-    const Walk extended = walk(std::string(bytes) + std::string("\x01\0\0\0unam\x03\0\0\0X\0", 13));
-    if (result.complete) {
-        check(extended.complete && extended.report == result.report && extended.offset == result.offset);
-    } else {
-        check(extended.report.starts_with(result.report));
+        // What follows the data changes nothing once the walk is complete;
+        // while it is not, more data can only add lines after those already
+        // written.
+        const Walk extended = walk(std::string(bytes) + std::string("\x01\0\0\0unam\x03\0\0\0X\0", 13), *kind);
+        if (result.complete) {
+            check(extended.complete && extended.report == result.report && extended.offset == result.offset);
+        } else {
+            check(extended.report.starts_with(result.report));
+        }
     }
     return 0;
 }

@@ -13,9 +13,9 @@
 
 #include "common/arriving_buffer.h"
 #include "map_writer/map_writer.h"
-#include "strings/trigger_string_table.h"
 #include "objects/data_cursor.h"
 #include "objects/object_names.h"
+#include "strings/trigger_string_table.h"
 
 using namespace std::string_literals;
 using unitnames::ArrivingBuffer;

@@ -557,6 +557,20 @@ TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
                                  ": damaged: the archive header is cut short by the end of the file\n");
     expectSmallArchivePeakMemory(cutResult);
 
+    // A member of another kind that declares gigabytes.
+    const fs::path abilities = writeMap({{"war3map.w3u", sampleUnitData()},
+                                         {"war3map.wts", kSampleStrings},
+                                         {"war3mapSkin.w3a", mw::encodeUnitData({3, {}, {}, true}), mw::Packing::kSingleUnitBzip2}},
+                                        {}, "abilities.w3x");
+    mw::declareMemberSize(abilities, "war3mapSkin.w3a", 0x7FFFFFFF);
+    const ToolResult kindResult = runOnMap(abilities, {}, smallArchiveLimits(), {"-k", "abilities,units"});
+    EXPECT_EQ(kindResult.exitStatus, 1);
+    EXPECT_EQ(kindResult.err, "unitnames: " + abilities.string() +
+                                  ": war3mapSkin.w3a: too large: its 2147483647 bytes pass the limit of 256 MiB for a "
+                                  "member\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
+    expectSmallArchivePeakMemory(kindResult);
+
     // A trigger string of 64 MiB, referenced 32 times.
     const ToolResult result = runOnMap(copyFixture("report_grows_to_2gib.w3x"), {}, smallArchiveLimits());
     EXPECT_EQ(result.exitStatus, 1);
@@ -653,8 +667,10 @@ TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
         EXPECT_EQ(readFile(report()), c.error.empty() ? "\"hfoo\": unam=A\r\n" : kOldReport);
         expectSmallArchivePeakMemory(result);
         if (c.hashEntries == 1 << 24 && c.blockEntries == 1 << 22) {
-            // Every language looked for, within the same bounds.
-            const ToolResult languages = runOnMap(map, {}, smallArchiveLimits(), {"-l", "all", "-f", "csv"});
+            // Every language and every kind looked for, within the same
+            // bounds.
+            const ToolResult languages =
+                runOnMap(map, {}, smallArchiveLimits(), {"-l", "all", "-k", "all", "-f", "csv"});
             EXPECT_EQ(languages.exitStatus, 0) << languages.err;
             EXPECT_EQ(readFile(report()), "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
                                           "hfoo,standard,war3map.w3u,0,unam,1,A,,default,units,\r\n");

@@ -64,6 +64,13 @@ int main(int argc, char** argv) {
                                    {"hpea", {}, std::vector<mw::ModificationSet>{}}},
                                   {{"h000hfoo", {{"unsf", 3, "Gamma", 0}, {"uico", 3, "icon", 0}}}}}));
 
+    // The layout with a level and a data pointer in every modification.
+    const std::string abilities = mw::encodeUnitData(mw::parseUnitListing(readFile(fixtures / "abilities.txt")));
+    const std::string upgrades = mw::encodeUnitData(mw::parseUnitListing(readFile(fixtures / "upgrades.txt")));
+    const std::string items = mw::encodeUnitData(mw::parseUnitListing(readFile(fixtures / "items.txt")));
+    writeSeed(walks, "abilities.w3a", abilities);
+    writeSeed(walks, "upgrades.w3q", upgrades);
+
     // As current editors save maps: version 3, the names in the skin member.
     const mw::CurrentUnitData current = mw::generateCurrentUnitData(3, 3);
 
@@ -87,6 +94,13 @@ int main(int argc, char** argv) {
                                   {"_Locales\\deDE.w3mod\\war3map.wts", "STRING 2\r\n{\r\nDorfbewohner\r\n}\r\n"},
                                   {"war3map.wts", "STRING 3\n{\nТралл\n}\n", mw::Packing::kZlib, 0x0419}});
     writeSeed(archives, "languages.w3x", readFile(scratch));
+    // Every kind of object the sample names.
+    mw::writeMapArchive(scratch, {{"war3map.w3u", unitData},
+                                  {"war3map.wts", strings},
+                                  {"war3mapSkin.w3t", items},
+                                  {"war3mapSkin.w3a", abilities},
+                                  {"war3mapSkin.w3q", upgrades}});
+    writeSeed(archives, "kinds.w3x", readFile(scratch));
     mw::writeMapArchive(scratch, {{"war3map.w3u", unitData.substr(0, 40)}, {"war3map.wts", ""}});
     writeSeed(archives, "cut_unit_data.w3x", readFile(scratch));
     // The shapes of the hostile archives whose trigger strings inflate to

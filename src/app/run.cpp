@@ -13,11 +13,11 @@
 #include "app/report_file.h"
 #include "common/run_error.h"
 #include "map/map_source.h"
-#include "strings/translated_names.h"
-#include "strings/trigger_string_table.h"
 #include "objects/data_cursor.h"
 #include "objects/object_kinds.h"
 #include "objects/object_names.h"
+#include "strings/translated_names.h"
+#include "strings/trigger_string_table.h"
 
 namespace unitnames {
 
