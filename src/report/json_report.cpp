@@ -1,6 +1,6 @@
 // JSON Lines, for programs: one object per name, keys "object", "table",
 // "member", "set", "field", "string" (for references), "text", "locale" (for
-// a language's names), "resolved" (for references), "kind" and "level" (for
+// a language's names), "resolved" (for references), "kind", and "level" (for
 // the kinds with levels), each line ended by a line feed. A text or object
 // code that is not valid UTF-8 (older maps in legacy code pages) shows with
 // U+FFFD for each invalid sequence, and its exact bytes follow in base64
