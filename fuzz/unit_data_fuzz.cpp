@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -74,36 +75,37 @@ void checkUtf8WithLineFeedsOnly(std::string_view text) {
 }
 
 // The walk's records as a translation catalog, with a language's own
-// trigger strings: the same bytes whether a pair that comes again takes
-// back what was written or the report is written in a last walk; text
-// without control bytes, every line a comment, a keyword or a string.
+// trigger strings: text without control bytes, every line a comment, a
+// keyword or a string, and no two entries of one context and source text,
+// which gettext would refuse.
 void checkCatalog(std::string_view bytes, const ObjectKind& kind, const TriggerStringTable& table) {
     const TriggerStringTable german("STRING 2\n{\nZwei\n\n}\nSTRING 3\n{\n\nDrei\n}\n");
-    std::string catalogs[2];
-    for (const bool rewindable : {false, true}) {
-        std::ostringstream catalog;
-        ReportContext context{"map.w3x", "deDE", "unitnames"};
-        if (rewindable) context.rewind = [&catalog] {
-            catalog.str("");
-            return true;
-        };
-        const auto writer = makeNameWriter(ReportFormat::kPo, catalog, context);
-        TranslatedNames translated({{"deDE", &german}}, false, *writer);
-        // The walks read one member, whose bytes the records' views keep.
-        const auto member =
-            std::make_shared<ArrivingBuffer>(ByteBuffer::copyOf(bytes), ArrivingBuffer::Arrival::kComplete);
-        do {
-            DataCursor cursor(member);
-            walkObjectNames(cursor, kind, kind.member, table, translated);
-        } while (translated.walkAgain());
-        check(!translated.finish());
-        catalogs[rewindable] = catalog.str();
-    }
-    check(catalogs[0] == catalogs[1]);
-    checkUtf8WithLineFeedsOnly(catalogs[0]);
-    std::istringstream lines(catalogs[0]);
+    std::ostringstream catalog;
+    const auto writer = makeNameWriter(ReportFormat::kPo, catalog, {"map.w3x", "deDE", "unitnames"});
+    TranslatedNames translated({{"deDE", &german}}, false, *writer);
+    // The walks read one member, whose bytes the records' views keep.
+    const auto member = std::make_shared<ArrivingBuffer>(ByteBuffer::copyOf(bytes), ArrivingBuffer::Arrival::kComplete);
+    do {
+        DataCursor cursor(member);
+        walkObjectNames(cursor, kind, kind.member, table, translated);
+    } while (translated.walkAgain());
+    check(!translated.finish());
+    const std::string written = catalog.str();
+    checkUtf8WithLineFeedsOnly(written);
+    std::istringstream lines(written);
+    std::set<std::string> pairs;
+    std::string pair;  // the entry's context and source, as written
+    bool inPair = false;
     for (std::string line; std::getline(lines, line);) {
         check(line.empty() || line[0] == '#' || line[0] == '"' || line.starts_with("msg"));
+        if (line.starts_with("msgctxt ")) {
+            pair.clear();
+            inPair = true;
+        } else if (line.starts_with("msgstr ")) {
+            if (inPair) check(pairs.insert(pair).second);
+            inPair = false;
+        }
+        if (inPair) pair += line + '\n';
     }
 }
 

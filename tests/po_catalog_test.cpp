@@ -15,28 +15,17 @@ using unitnames::Resolution;
 
 namespace {
 
-// The catalog of `records`, written to a report whose bytes can be taken
-// back and to one whose cannot: they must be the same.
+// The catalog of `records`, given as the run gives them: every record again
+// for as long as the writer asks.
 std::string catalog(const std::vector<NameRecord>& records, const std::string& locale = "deDE") {
-    std::string written[2];
-    for (const bool rewindable : {true, false}) {
-        std::ostringstream report;
-        unitnames::ReportContext context{"map.w3x", locale, "unitnames 9.9"};
-        if (rewindable) context.rewind = [&report] {
-            report.str("");
-            return true;
-        };
-        const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, context);
-        // As the run gives them: every record again for as long as the
-        // writer asks.
-        do {
-            for (const NameRecord& record : records) EXPECT_TRUE(writer->write(record));
-        } while (writer->walkAgain());
-        EXPECT_EQ(writer->finish(), std::nullopt);
-        written[rewindable] = report.str();
-    }
-    EXPECT_EQ(written[true], written[false]);
-    return written[false];
+    std::ostringstream report;
+    const auto writer =
+        unitnames::makeNameWriter(ReportFormat::kPo, report, {"map.w3x", locale, "unitnames 9.9"});
+    do {
+        for (const NameRecord& record : records) EXPECT_TRUE(writer->write(record));
+    } while (writer->walkAgain());
+    EXPECT_EQ(writer->finish(), std::nullopt);
+    return report.str();
 }
 
 std::string header(const std::string& language) {
@@ -150,38 +139,6 @@ TEST(PoCatalog, WritesLongTextsWhole) {
                                      std::string(text.text) + "\"\nmsgstr \"\"\n");
 }
 
-// A report that grows past what it may hold while the first walk writes it
-// may yet be whole once the pairs that came again are written together:
-// taken back, it is written again.
-TEST(PoCatalog, WritesAgainAReportThatGrewTooLargeInTheFirstWalk) {
-    // Takes at most 4 KiB, as the report file takes at most 256 MiB.
-    class SmallReport : public std::stringbuf {
-    protected:
-        std::streamsize xsputn(const char* bytes, std::streamsize count) override {
-            if (str().size() + static_cast<std::size_t>(count) > 4096) return 0;
-            return std::stringbuf::xsputn(bytes, count);
-        }
-    };
-    SmallReport buffer;
-    std::ostream report(&buffer);
-    unitnames::ReportContext context{"map.w3x", "", "unitnames 9.9"};
-    context.rewind = [&] {
-        buffer.str("");
-        report.clear();
-        return true;
-    };
-    const std::string name(200, 'n');
-    const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, context);
-    do {
-        for (int i = 0; i < 100; ++i) writer->write(untranslated("unam", i, name.c_str(), Resolution::kDefault));
-    } while (writer->walkAgain());
-    EXPECT_EQ(writer->finish(), std::nullopt);
-    EXPECT_TRUE(report);
-    EXPECT_TRUE(buffer.str().ends_with("#. TRIGSTR_99\n#: war3map.w3u\nmsgctxt \"hpea/unam\"\nmsgid \"" + name +
-                                       "\"\nmsgstr \"\"\n"))
-        << buffer.str();
-}
-
 // Without a language, a template: no translations, no language.
 TEST(PoCatalog, WithoutALanguageIsATemplate) {
     NameRecord record = untranslated("unam", 2, "Villager", Resolution::kDefault);
@@ -190,44 +147,46 @@ TEST(PoCatalog, WithoutALanguageIsATemplate) {
               header("") + "\n#. TRIGSTR_2\n#: war3map.w3u\nmsgctxt \"hpea/unam\"\nmsgid \"Villager\"\nmsgstr \"\"\n");
 }
 
-// Finding the names that come more than once takes memory for each name,
-// and for each that does, within a bound: past it, the writer takes no more
-// records and says why.
+// A name that comes once takes a few bits of memory; one that comes again
+// takes its own, within a bound: past it, the writer takes no more records
+// and says why.
 TEST(PoCatalog, RefusesToTakeMoreThanItsMemory) {
-    {
-        // A million names, each twice: each a pair to gather.
-        std::ostringstream report;
-        const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, {"map.w3x", "", "unitnames 9.9"});
-        constexpr std::size_t kNames = 1'000'000;
-        std::string codes(8 * kNames, '0');
-        for (std::size_t count = 0; count < kNames; ++count) {
-            for (std::size_t rest = count, at = 8 * count + 7; rest > 0; rest /= 10, --at) codes[at] = char('0' + rest % 10);
-        }
+    // Object codes of eight digits; the records are views.
+    constexpr std::size_t kNames = 1'500'000;
+    std::string codes(8 * kNames, '0');
+    for (std::size_t count = 0; count < kNames; ++count) {
+        for (std::size_t rest = count, at = 8 * count + 7; rest > 0; rest /= 10, --at) codes[at] = char('0' + rest % 10);
+    }
+    const auto name = [&](std::size_t count) {
+        return NameRecord{std::string_view(codes).substr(8 * count, 8), ObjectTable::kStandard, "war3map.w3u", 0,
+                          "unam", std::nullopt, {"x"}};
+    };
+    // As the run says how much object data the walk reads.
+    const unitnames::ReportContext context{"map.w3x", "", "unitnames 9.9", kNames * unitnames::kLeastNameBytes};
+    // Given the names, the writer asks for them again, and writes them then.
+    const auto walks = [&](unitnames::NameWriter& writer, std::size_t names, int times) {
         bool taken = true;
         do {
-            for (std::size_t count = 0; taken && count < 2 * kNames; ++count) {
-                taken = writer->write({std::string_view(codes).substr(8 * (count / 2), 8), ObjectTable::kStandard,
-                                       "war3map.w3u", 0, "unam", std::nullopt, {"x"}});
-            }
-        } while (taken && writer->walkAgain());
-        EXPECT_FALSE(taken);
-        EXPECT_NE(writer->finish(), std::nullopt);
+            for (std::size_t count = 0; taken && count < times * names; ++count) taken = writer.write(name(count % names));
+        } while (taken && writer.walkAgain());
+        return taken;
+    };
+    {
+        // A million and a half names, each once, and 600,000 (as many as
+        // the benchmark's largest map has), each three times.
+        for (const auto& [names, times] : {std::pair{kNames, 1}, std::pair{std::size_t{600'000}, 3}}) {
+            std::ostringstream report;
+            const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, context);
+            EXPECT_TRUE(walks(*writer, names, times));
+            EXPECT_EQ(writer->finish(), std::nullopt);
+            EXPECT_TRUE(report.str().ends_with("msgctxt \"" + std::string(name(names - 1).object) +
+                                               "/unam\"\nmsgid \"x\"\nmsgstr \"\"\n"));
+        }
     }
+    // A million and a half names, each twice.
     std::ostringstream report;
-    const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, {"map.w3x", "", "unitnames 9.9"});
-    // Object codes of eight digits, each its own; the records are views.
-    constexpr std::size_t kMost = 20'000'000;
-    std::string codes(8 * kMost, '0');
-    bool taken = true;
-    std::size_t count = 0;
-    for (; taken && count < kMost; ++count) {
-        for (std::size_t rest = count, at = 8 * count + 7; rest > 0; rest /= 10, --at) codes[at] = char('0' + rest % 10);
-        taken = writer->write({std::string_view(codes).substr(8 * count, 8), ObjectTable::kStandard, "war3map.w3u", 0,
-                               "unam", std::nullopt, {"x"}});
-    }
-    EXPECT_FALSE(taken);
-    EXPECT_GT(count, 2'000'000u);  // many more names than the benchmark's largest map has
-    EXPECT_FALSE(writer->walkAgain());
+    const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, context);
+    EXPECT_FALSE(walks(*writer, kNames, 2));
     EXPECT_EQ(writer->finish(), "the catalog would take more than 64 MiB of memory to find the names that come more "
                                 "than once, the most the tool takes for it");
     EXPECT_EQ(report.str(), "");

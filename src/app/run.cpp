@@ -207,7 +207,7 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     // was.
     ReportFile report(reportPath);
     ReportContext context{mapFileName(mapPath), locales.code, "unitnames " UNITNAMES_VERSION};
-    if (report.rewindable()) context.rewind = [&report] { return report.rewind(); };
+    for (const ObjectDataMember& member : objectData) context.objectDataBytes += member.load.bytes()->view().size();
     const std::unique_ptr<NameWriter> names = makeNameWriter(options.format, report.stream(), context);
     {
         ReportWriter writer([&] { writeNames(triggerStringBytes, languages, locales, objectData, *names); });

@@ -11,7 +11,7 @@ bool DataCursor::awaitUpTo(std::size_t end) {
     return true;
 }
 
-std::string_view DataCursor::take(std::size_t count) {
+std::string_view DataCursor::takeSlow(std::size_t count) {
     if (failed_ || count > data_.size() - offset_ || (offset_ + count > arrived_ && !awaitUpTo(offset_ + count))) {
         failed_ = true;
         return {};
@@ -19,21 +19,6 @@ std::string_view DataCursor::take(std::size_t count) {
     const std::string_view bytes(data_.data() + offset_, count);
     offset_ += count;
     return bytes;
-}
-
-std::uint32_t DataCursor::readU32() {
-    const std::string_view bytes = take(4);
-    if (bytes.empty()) return 0;
-    const auto byte = [&](int i) { return std::uint32_t{static_cast<unsigned char>(bytes[i])}; };
-    return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
-}
-
-std::string_view DataCursor::readBytes(std::size_t count) {
-    return take(count);
-}
-
-void DataCursor::skip(std::size_t count) {
-    take(count);
 }
 
 std::string_view DataCursor::readZeroTerminated() {

@@ -28,10 +28,15 @@ public:
         : source_(std::move(data)), data_(source_->view()) {}
 
     // A 32-bit little-endian number.
-    std::uint32_t readU32();
+    std::uint32_t readU32() {
+        const std::string_view bytes = take(4);
+        if (bytes.empty()) return 0;
+        const auto byte = [&](int i) { return std::uint32_t{static_cast<unsigned char>(bytes[i])}; };
+        return byte(0) | byte(1) << 8 | byte(2) << 16 | byte(3) << 24;
+    }
     // Exactly `count` bytes, as a view into the cursor's buffer.
-    std::string_view readBytes(std::size_t count);
-    void skip(std::size_t count);
+    std::string_view readBytes(std::size_t count) { return take(count); }
+    void skip(std::size_t count) { take(count); }
     // The bytes up to the next zero byte, which is consumed and not returned.
     std::string_view readZeroTerminated();
 
@@ -41,7 +46,16 @@ public:
     std::size_t size() const { return data_.size(); }
 
 private:
-    std::string_view take(std::size_t count);
+    // The bytes arrived already are taken here; the rest wait in takeSlow.
+    std::string_view take(std::size_t count) {
+        if (!failed_ && count <= arrived_ - offset_) {
+            const std::string_view bytes(data_.data() + offset_, count);
+            offset_ += count;
+            return bytes;
+        }
+        return takeSlow(count);
+    }
+    std::string_view takeSlow(std::size_t count);
     // Until the bytes before `end` have arrived; false when they never will.
     bool awaitUpTo(std::size_t end);
 

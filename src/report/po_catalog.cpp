@@ -1,8 +1,6 @@
 // A gettext PO catalog, for translation tools (Poedit, Lokalize, Weblate and
-// the like): one entry per distinct pair of context ("<object>/<field>", with
-// "/<set>" after it from set 1 on, then ":<level>" for a level other than 0
-// of a kind with levels) and source text, the name in the map's
-// default texts; names whose source text is empty are left out, there being
+// the like): one entry per distinct pair of context and source text (see
+// catalog_key.h); names whose source text is empty are left out, there being
 // nothing to translate. A record whose pair an earlier entry already has adds
 // its comments to that entry: "#. TRIGSTR_<n>" for each reference (the block
 // "STRING <n>" that a translation goes back to), "#: <member>" for each
@@ -12,25 +10,26 @@
 // have one (the first record's); a pair that gettext refuses (one begins or
 // ends with a line feed and the other does not) is kept and marked fuzzy.
 //
-// The catalog is written as the records come, as the other formats are,
-// while the walk notes the hash of each pair. Should a pair have come again,
-// which real maps seldom have, what was written is taken back: a second walk
-// gathers the comments of those pairs' records, and a third writes the
-// entries. A report that nobody may see written twice (standard output, a
-// device) is written in the last walk only. Lines end in LF, and there are
-// no dates: the same map gives the same bytes.
+// Two walks: the first learns which pairs come more than once, and
+// gathers what their records say; the second writes each entry at its
+// pair's first record, so a catalog costs the same whether pairs come again
+// or not. Most pairs come once, and keeping anything per pair would take
+// more memory than the catalog's writing costs: the first walk notes each
+// pair's hash in a Bloom filter of a few bits a name, and only a record whose
+// pair may have come before (it did, or the filter cannot tell) is gathered,
+// exactly, with its pair's views. Lines end in LF, and there are no dates:
+// the same map gives the same bytes.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "common/large_allocation.h"
 #include "report/base64.h"
+#include "report/catalog_key.h"
 #include "report/po_text.h"
 #include "report/report_output.h"
 #include "report/utf8.h"
@@ -49,84 +48,6 @@ bool beginsWithLineFeed(const TriggerString& text) {
 }
 bool endsWithLineFeed(const TriggerString& text) {
     return !text.text.empty() && text.text.back() == '\n';
-}
-
-// A pair's context and source text, and whether they show as they are:
-// pairs are told apart by what the catalog shows, or gettext would find the
-// same message twice.
-struct Pair {
-    std::string_view object;
-    std::string_view field;
-    std::uint32_t set;
-    std::int32_t level;  // 0 where the kind has none
-    TriggerString source;
-    bool objectAsItIs;
-    bool sourceAsItIs;
-
-    TextPieces objectShown() const { return {{object}, !objectAsItIs}; }
-    TextPieces sourceShown() const { return {source, !sourceAsItIs}; }
-};
-
-bool samePair(const Pair& a, const Pair& b) {
-    return a.field == b.field && a.set == b.set && a.level == b.level && compareBytes(a.objectShown(), b.objectShown()) == 0 &&
-           compareBytes(a.sourceShown(), b.sourceShown()) == 0;
-}
-
-// A hash of bytes fed in pieces, eight at a time, whatever the pieces.
-class PairHasher {
-public:
-    void add(std::string_view bytes) {
-        std::size_t at = 0;
-        // Fill the word begun by the piece before.
-        for (; at < bytes.size() && count_ != 0; ++at) addByte(bytes[at]);
-        for (; at + 8 <= bytes.size(); at += 8) {
-            std::memcpy(&word_, bytes.data() + at, 8);
-            mixWord();
-        }
-        for (; at < bytes.size(); ++at) addByte(bytes[at]);
-    }
-    void add(TextPieces pieces) {
-        for (std::string_view piece; !(piece = pieces.next()).empty();) add(piece);
-    }
-    void addSeparator() {
-        mixWord();
-        hash_ = (hash_ ^ ++pieces_) * 0x94D049BB133111EBu;
-    }
-    std::uint64_t value() {
-        addSeparator();
-        return hash_ ^ (hash_ >> 29);
-    }
-
-private:
-    void addByte(char c) {
-        word_ |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * count_);
-        if (++count_ == 8) mixWord();
-    }
-    void mixWord() {
-        hash_ = (hash_ ^ word_) * 0xBF58476D1CE4E5B9u;
-        hash_ ^= hash_ >> 31;
-        word_ = 0;
-        count_ = 0;
-    }
-
-    std::uint64_t hash_ = 0x9E3779B97F4A7C15u;
-    std::uint64_t word_ = 0;
-    unsigned count_ = 0;
-    std::uint64_t pieces_ = 0;
-};
-
-// The hash of a pair as the catalog shows it.
-std::uint64_t pairHash(const Pair& pair) {
-    PairHasher hasher;
-    hasher.add(pair.objectShown());
-    hasher.addSeparator();
-    hasher.add(pair.field);
-    hasher.addSeparator();
-    hasher.add(std::string_view(reinterpret_cast<const char*>(&pair.set), sizeof pair.set));
-    hasher.add(std::string_view(reinterpret_cast<const char*>(&pair.level), sizeof pair.level));
-    hasher.addSeparator();
-    hasher.add(pair.sourceShown());
-    return hasher.value();
 }
 
 // `#. <key>_base64: <bytes in base64>`, a slice at a time.
@@ -151,70 +72,164 @@ void sortUnique(std::vector<TriggerString>& texts) {
                 texts.end());
 }
 
-// What the records of a pair that comes more than once say together, and
-// the pair as its first record has it.
-struct Repeated {
-    Pair pair;
-    std::vector<std::int32_t> numbers;
+// Which pairs may have come before: a Bloom filter of their hashes, each
+// hash setting four bits of one block of 512, so that a pair costs one
+// cache line.
+class SeenPairs {
+public:
+    // Eight bits for every 64 bytes of object data, within [32 KiB, 4 MiB]:
+    // few false positives where names stand among other fields, as they do,
+    // and a filter small enough to stay in the processor's caches. Where
+    // names stand closer, more pairs that come once are taken for pairs that
+    // may come again: each costs a group, never a wrong entry.
+    static std::size_t bytesFor(std::uint64_t objectDataBytes) {
+        std::size_t bytes = std::size_t{32} << 10;
+        while (bytes < objectDataBytes / 64 && bytes < (std::size_t{4} << 20)) bytes *= 2;
+        return bytes;
+    }
+    explicit SeenPairs(std::size_t bytes)
+        : words_(bytes / sizeof(std::uint64_t)), blockMask_(bytes / kBlockBytes - 1) {}
+
+    // Notes `hash`; whether it may have been noted before.
+    bool note(std::uint64_t hash) {
+        std::uint64_t* const block = &words_[((hash >> 40) & blockMask_) * (kBlockBytes / sizeof(std::uint64_t))];
+        bool seen = true;
+        for (int i = 0; i < 4; ++i) {
+            const auto bit = static_cast<unsigned>(hash >> (9 * i)) & 511;
+            const std::uint64_t mask = std::uint64_t{1} << (bit & 63);
+            seen = seen && (block[bit >> 6] & mask) != 0;
+            block[bit >> 6] |= mask;
+        }
+        return seen;
+    }
+
+private:
+    static constexpr std::size_t kBlockBytes = 64;
+    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> words_;
+    std::size_t blockMask_;
+};
+
+// The records of a pair that may come more than once: the pair, packed as
+// views of the record that began the group, and what they all say. Most say
+// one reference, or none; more, and the exact bytes of what shows replaced,
+// go to an addition of the group's own.
+class Group {
+public:
+    explicit Group(const CatalogKey& key)
+        : object_(key.object.data()),
+          field_(key.field.data()),
+          source_(key.source.text.data()),
+          sourceSize_(static_cast<std::uint32_t>(key.source.text.size())),
+          set_(key.set),
+          level_(key.level),
+          objectSize_(static_cast<std::uint8_t>(key.object.size())),
+          fieldSize_(static_cast<std::uint8_t>(key.field.size())),
+          flags_((key.source.linesJoined ? kSourceJoined : 0) | (key.objectAsItIs ? kObjectAsItIs : 0) |
+                 (key.sourceAsItIs ? kSourceAsItIs : 0)) {}
+
+    CatalogKey key() const {
+        return {{object_, objectSize_}, {field_, fieldSize_}, set_, level_, {{source_, sourceSize_}, has(kSourceJoined)},
+                has(kObjectAsItIs),     has(kSourceAsItIs)};
+    }
+    // The first reference its records say.
+    std::optional<std::int32_t> number() const { return has(kHasNumber) ? std::optional(number_) : std::nullopt; }
+    void setNumber(std::int32_t number) {
+        number_ = number;
+        flags_ |= kHasNumber;
+    }
+    // Whether its entry was written; marks it so.
+    bool markWritten() {
+        const bool written = has(kWritten);
+        flags_ |= kWritten;
+        return written;
+    }
+
     std::uint32_t members = 0;
+    std::uint32_t addition = 0;  // its index in the additions plus one; 0 for none
+
+private:
+    static constexpr std::uint8_t kSourceJoined = 1;
+    static constexpr std::uint8_t kObjectAsItIs = 2;
+    static constexpr std::uint8_t kSourceAsItIs = 4;
+    static constexpr std::uint8_t kHasNumber = 8;
+    static constexpr std::uint8_t kWritten = 16;
+    bool has(std::uint8_t flag) const { return (flags_ & flag) != 0; }
+
+    const char* object_;
+    const char* field_;
+    const char* source_;
+    std::uint32_t sourceSize_;
+    std::uint32_t set_;
+    std::int32_t level_;
+    std::int32_t number_ = 0;
+    std::uint8_t objectSize_;
+    std::uint8_t fieldSize_;
+    std::uint8_t flags_;
+};
+
+struct Addition {
+    std::vector<std::int32_t> numbers;
     // The exact bytes of what shows replaced: views of the members.
     std::vector<TriggerString> objects;
     std::vector<TriggerString> sources;
-    bool written = false;
 };
 
 class PoCatalogWriter : public NameWriter {
 public:
-    PoCatalogWriter(std::ostream& report, ReportContext context) : output_(report), context_(std::move(context)) {
-        // Where what was written can be taken back, the entries are written
-        // in the first walk, on the hope that no pair comes twice.
-        if (context_.rewind) {
-            walk_ = Walk::kWriteHopingForNoRepeats;
-            writeHeader();
-        }
-    }
+    PoCatalogWriter(std::ostream& report, ReportContext context)
+        : output_(report), context_(std::move(context)) {}
 
     bool write(const NameRecord& record) override;
     bool walkAgain() override;
     std::optional<std::string> finish() override;
 
 private:
-    enum class Walk { kWriteHopingForNoRepeats, kFindRepeatedPairs, kGatherRepeatedPairs, kWrite };
+    enum class Walk { kGather, kWrite };
 
     std::uint32_t memberBit(std::string_view member);
-    // Notes the pair of `hash`; false when its memory would pass the limit.
-    bool notePair(std::uint64_t hash);
-    // Of the pairs noted, keeps the hashes that came more than once.
-    bool findRepeats();
-    bool repeatedHash(std::uint64_t hash) const {
-        return std::binary_search(repeatedHashes_.begin(), repeatedHashes_.end(), hash);
-    }
-    // The pair's gathered records, made when `add`; null when none.
-    Repeated* repeated(std::uint64_t hash, const Pair& pair, bool add);
-    bool gather(const NameRecord& record, std::uint64_t hash, const Pair& pair);
+    std::uint32_t findMemberBit(std::string_view member);
+    // The group of the key; a new one, when `add`, where none has it. Null
+    // when there is none, or when the catalog's memory would pass its limit
+    // (then tooLarge_).
+    Group* group(const CatalogKey& key, std::uint64_t hash, bool add);
+    bool growTable();
+    // Adds what a record of the group says to it.
+    bool gather(Group& group, const NameRecord& record, const CatalogKey& key);
+    Addition* addition(Group& group);
     // Counts `bytes` more of memory held; false past the limit.
     bool hold(std::uint64_t bytes);
-    bool writeEntry(const NameRecord& record, const Pair& pair, const TriggerString& translation,
-                    const Repeated* repeated);
     void writeHeader();
+    // The entry of a pair at its first record: what the record says, and
+    // what its group's records say, where it has a group.
+    bool writeEntry(const NameRecord& record, const CatalogKey& key, const Group* group);
 
     ReportOutput output_;
     ReportContext context_;
-    Walk walk_ = Walk::kFindRepeatedPairs;
-    // The hash of each pair the first walk saw, in the order they came.
-    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> hashes_;
-    // The hashes that came more than once (of pairs that did, or of pairs
-    // that share one), sorted.
-    std::vector<std::uint64_t> repeatedHashes_;
-    std::unordered_map<std::uint64_t, std::vector<Repeated>> repeatedPairs_;
-    std::uint64_t held_ = 0;  // by what the gathering walk keeps, about
+    Walk walk_ = Walk::kGather;
+    std::unique_ptr<SeenPairs> seen_;
+    std::vector<Group> groups_;
+    std::vector<Addition> additions_;
+    // Open addressing: the high half of a key's hash and its group's index
+    // plus one in each slot, 0 in an empty one.
+    std::vector<std::uint64_t> slots_;
+    std::uint64_t held_ = 0;
     std::vector<std::string> members_;
+    std::string_view lastMember_;
+    std::uint32_t lastMemberBit_ = 0;
     std::string contextText_;  // the entry's, reused
     bool tooLarge_ = false;
     bool stopped_ = false;  // the report could take no more
 };
 
 std::uint32_t PoCatalogWriter::memberBit(std::string_view member) {
+    // Records come member after member.
+    if (member.data() == lastMember_.data() && member.size() == lastMember_.size()) return lastMemberBit_;
+    lastMember_ = member;
+    lastMemberBit_ = findMemberBit(member);
+    return lastMemberBit_;
+}
+
+std::uint32_t PoCatalogWriter::findMemberBit(std::string_view member) {
     for (std::size_t i = 0; i < members_.size(); ++i) {
         if (members_[i] == member) return i < 32 ? 1u << i : 0;
     }
@@ -222,183 +237,130 @@ std::uint32_t PoCatalogWriter::memberBit(std::string_view member) {
     return members_.size() <= 32 ? 1u << (members_.size() - 1) : 0;
 }
 
-bool PoCatalogWriter::notePair(std::uint64_t hash) {
-    // Doubled as it fills, to half the limit at most: sorting the hashes
-    // takes as much again.
-    if (hashes_.size() == hashes_.capacity()) {
-        constexpr std::size_t kMost = kPoCatalogMemoryLimit / (2 * sizeof(std::uint64_t));
-        if (hashes_.size() == kMost) return false;
-        hashes_.reserve(std::min(kMost, std::max<std::size_t>(1024, 2 * hashes_.capacity())));
+bool PoCatalogWriter::hold(std::uint64_t bytes) {
+    held_ += bytes;
+    tooLarge_ = tooLarge_ || held_ > kPoCatalogMemoryLimit;
+    return !tooLarge_;
+}
+
+bool PoCatalogWriter::growTable() {
+    const std::size_t size = slots_.empty() ? 64 : 2 * slots_.size();
+    if (!hold(size * sizeof(std::uint64_t))) return false;
+    std::vector<std::uint64_t> slots(size);
+    const std::size_t mask = size - 1;
+    for (const std::uint64_t slot : slots_) {
+        if (slot == 0) continue;
+        std::size_t at = (slot >> 32) & mask;
+        while (slots[at] != 0) at = (at + 1) & mask;
+        slots[at] = slot;
     }
-    hashes_.push_back(hash);
+    held_ -= slots_.size() * sizeof(std::uint64_t);
+    slots_.swap(slots);
     return true;
 }
 
-bool PoCatalogWriter::findRepeats() {
-    // Sorted by their high halves, 16 bits at a time from the lowest, equal
-    // hashes stand among those of the same high half: few, where the hashes
-    // are 64 bits. Few hashes are sorted whole.
-    if (hashes_.size() < (std::size_t{1} << 16)) {
-        std::sort(hashes_.begin(), hashes_.end());
-    } else {
-        std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> sorted(hashes_.size());
-        std::vector<std::uint32_t> counts(std::size_t{1} << 16);
-        for (const int shift : {32, 48}) {
-            std::fill(counts.begin(), counts.end(), 0);
-            for (const std::uint64_t hash : hashes_) ++counts[(hash >> shift) & 0xFFFF];
-            std::uint32_t at = 0;
-            for (std::uint32_t& count : counts) at += std::exchange(count, at);
-            for (const std::uint64_t hash : hashes_) sorted[counts[(hash >> shift) & 0xFFFF]++] = hash;
-            hashes_.swap(sorted);
+Group* PoCatalogWriter::group(const CatalogKey& key, std::uint64_t hash, bool add) {
+    // At most three quarters full.
+    if (add && 4 * (groups_.size() + 1) > 3 * slots_.size() && !growTable()) return nullptr;
+    if (slots_.empty()) return nullptr;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
+        const std::uint64_t slot = slots_[at];
+        if (slot == 0) {
+            if (!add) return nullptr;
+            // A group, and what its lists take as they grow, counted then.
+            if (!hold(sizeof(Group))) return nullptr;
+            slots_[at] = std::uint64_t{tag} << 32 | (groups_.size() + 1);
+            groups_.emplace_back(key);
+            return &groups_.back();
         }
+        if (static_cast<std::uint32_t>(slot >> 32) != tag) continue;
+        Group& found = groups_[static_cast<std::uint32_t>(slot) - 1];
+        if (sameCatalogKey(found.key(), key)) return &found;
     }
-    // The repeated hashes gathered at the front, each once.
-    std::size_t repeats = 0;
-    for (std::size_t first = 0, end = 0; first < hashes_.size(); first = end) {
-        for (end = first + 1; end < hashes_.size() && hashes_[end] >> 32 == hashes_[first] >> 32; ++end) {
-        }
-        if (end - first == 1) continue;
-        std::sort(hashes_.begin() + static_cast<std::ptrdiff_t>(first), hashes_.begin() + static_cast<std::ptrdiff_t>(end));
-        for (std::size_t at = first + 1; at < end; ++at) {
-            if (hashes_[at] == hashes_[at - 1] && (repeats == 0 || hashes_[repeats - 1] != hashes_[at])) {
-                hashes_[repeats++] = hashes_[at];
-            }
-        }
-    }
-    repeatedHashes_.assign(hashes_.begin(), hashes_.begin() + static_cast<std::ptrdiff_t>(repeats));
-    std::sort(repeatedHashes_.begin(), repeatedHashes_.end());
-    hashes_ = {};
-    held_ = repeatedHashes_.capacity() * sizeof(std::uint64_t);
-    return !repeatedHashes_.empty();
 }
 
-bool PoCatalogWriter::hold(std::uint64_t bytes) {
-    held_ += bytes;
-    return held_ <= kPoCatalogMemoryLimit;
-}
-
-Repeated* PoCatalogWriter::repeated(std::uint64_t hash, const Pair& pair, bool add) {
-    const auto found = repeatedPairs_.find(hash);
-    if (found != repeatedPairs_.end()) {
-        // More than one only where different pairs share a hash.
-        for (Repeated& repeated : found->second) {
-            if (samePair(repeated.pair, pair)) return &repeated;
-        }
+Addition* PoCatalogWriter::addition(Group& group) {
+    if (group.addition == 0) {
+        if (!hold(sizeof(Addition))) return nullptr;
+        additions_.emplace_back();
+        group.addition = static_cast<std::uint32_t>(additions_.size());
     }
-    if (!add) return nullptr;
-    // A node of the table, with its share of the buckets, and a group.
-    if (!hold(found == repeatedPairs_.end() ? 64 + sizeof(Repeated) : 2 * sizeof(Repeated))) return nullptr;
-    std::vector<Repeated>& pairs = repeatedPairs_[hash];
-    pairs.push_back({pair, {}, 0, {}, {}, false});
-    return &pairs.back();
+    return &additions_[group.addition - 1];
 }
 
-bool PoCatalogWriter::gather(const NameRecord& record, std::uint64_t hash, const Pair& pair) {
-    Repeated* const group = repeated(hash, pair, true);
-    if (group == nullptr) return false;
-    group->members |= memberBit(record.member);
-    // Kept as they come, each once in a row, and sorted once the walk is
-    // over; what a list takes, as it grows.
-    const auto keep = [&](auto& list, const auto& value, bool same) {
-        if (!list.empty() && same) return true;
+bool PoCatalogWriter::gather(Group& group, const NameRecord& record, const CatalogKey& key) {
+    group.members |= memberBit(record.member);
+    // Kept as they come, each once in a row, and sorted before the entry is
+    // written; what a list takes, as it grows.
+    const auto keep = [&](auto& list, const auto& value) {
         const std::size_t capacity = list.capacity();
         list.push_back(value);
         return hold((list.capacity() - capacity) * sizeof(value));
     };
-    if (record.string && !keep(group->numbers, *record.string, !group->numbers.empty() && group->numbers.back() == *record.string)) {
-        return false;
+    const std::optional<std::int32_t> first = group.number();
+    if (record.string && first != record.string) {
+        if (!first) {
+            group.setNumber(*record.string);
+        } else {
+            Addition* const more = addition(group);
+            if (more == nullptr) return false;
+            if (more->numbers.empty() && !keep(more->numbers, *first)) return false;
+            if (more->numbers.back() != *record.string && !keep(more->numbers, *record.string)) return false;
+        }
     }
-    const auto sameBytes = [](const TriggerString& a, const TriggerString& b) {
-        return a.text.data() == b.text.data() && a.text.size() == b.text.size();
-    };
-    if (!pair.objectAsItIs && !keep(group->objects, TriggerString{pair.object},
-                                    !group->objects.empty() && sameBytes(group->objects.back(), {pair.object}))) {
-        return false;
+    if (!key.objectAsItIs) {
+        Addition* const more = addition(group);
+        if (more == nullptr || !keep(more->objects, TriggerString{key.object})) return false;
     }
-    if (!pair.sourceAsItIs && !keep(group->sources, pair.source,
-                                    !group->sources.empty() && sameBytes(group->sources.back(), pair.source))) {
-        return false;
+    if (!key.sourceAsItIs) {
+        Addition* const more = addition(group);
+        if (more == nullptr || !keep(more->sources, key.source)) return false;
     }
     return true;
 }
 
 bool PoCatalogWriter::write(const NameRecord& record) {
-    if (tooLarge_) return false;
-    // The source is the name in the default texts; the translation, the
-    // language's own text.
-    const bool translated = record.resolved == Resolution::kLocale;
-    const TriggerString& source = translated ? record.defaultText : record.text;
-    if (source.text.empty()) return true;  // nothing to translate
-    const TriggerString translation = translated ? record.text : TriggerString{};
-    const Pair pair{record.object,         record.field, record.set, record.level.value_or(0), source,
-                    shownAsItIs(record.object), shownAsItIs(source)};
-
-    switch (walk_) {
-        case Walk::kWriteHopingForNoRepeats:
-            if (!notePair(pairHash(pair))) {
-                tooLarge_ = true;
-                return false;
-            }
-            // A report that can take no more may yet be written whole, with
-            // the entries of pairs that come again together: the walk goes
-            // on finding them.
-            if (!stopped_) writeEntry(record, pair, translation, nullptr);
-            return true;
-        case Walk::kFindRepeatedPairs:
-            tooLarge_ = !notePair(pairHash(pair));
-            return !tooLarge_;
-        case Walk::kGatherRepeatedPairs: {
-            const std::uint64_t hash = pairHash(pair);
-            if (!repeatedHash(hash)) return true;
-            tooLarge_ = !gather(record, hash, pair);
-            return !tooLarge_;
+    if (tooLarge_ || stopped_) return false;
+    const std::optional<CatalogKey> key = catalogKeyOf(record);
+    if (!key) return true;  // nothing to translate
+    const std::uint64_t hash = catalogKeyHash(*key);
+    if (walk_ == Walk::kGather) {
+        if (!seen_) {
+            const std::size_t bytes = SeenPairs::bytesFor(context_.objectDataBytes);
+            if (!hold(bytes)) return false;
+            seen_ = std::make_unique<SeenPairs>(bytes);
         }
-        case Walk::kWrite: break;
+        // Every member in the order it first names something.
+        memberBit(record.member);
+        if (!seen_->note(hash)) return true;
+        Group* const found = group(*key, hash, true);
+        return found != nullptr && gather(*found, record, *key);
     }
-    if (stopped_) return false;
-    if (repeatedHashes_.empty()) return writeEntry(record, pair, translation, nullptr);
-    const std::uint64_t hash = pairHash(pair);
-    if (!repeatedHash(hash)) return writeEntry(record, pair, translation, nullptr);
     // The pair's first record writes its entry, with what all its records
     // say; the others have said it.
-    Repeated* const group = repeated(hash, pair, false);
-    if (group == nullptr) return writeEntry(record, pair, translation, nullptr);  // a hash shared, not a pair
-    if (std::exchange(group->written, true)) return true;
-    return writeEntry(record, pair, translation, group);
+    Group* const found = group(*key, hash, false);
+    if (found == nullptr) return writeEntry(record, *key, nullptr);
+    if (found->markWritten()) return true;
+    if (!gather(*found, record, *key)) return false;
+    if (found->addition != 0) {
+        Addition& more = additions_[found->addition - 1];
+        std::sort(more.numbers.begin(), more.numbers.end());
+        more.numbers.erase(std::unique(more.numbers.begin(), more.numbers.end()), more.numbers.end());
+        sortUnique(more.objects);
+        sortUnique(more.sources);
+    }
+    return writeEntry(record, *key, found);
 }
 
 bool PoCatalogWriter::walkAgain() {
-    if (tooLarge_) return false;
-    switch (walk_) {
-        case Walk::kWriteHopingForNoRepeats:
-            if (!findRepeats()) return false;  // no pair came twice: written
-            // What was written is taken back; the records of the pairs that
-            // came again are gathered, then the entries written again.
-            output_.buffer().clear();
-            if (!context_.rewind()) {
-                stopped_ = true;
-                return false;
-            }
-            stopped_ = false;
-            walk_ = Walk::kGatherRepeatedPairs;
-            return true;
-        case Walk::kFindRepeatedPairs:
-            walk_ = findRepeats() ? Walk::kGatherRepeatedPairs : Walk::kWrite;
-            break;
-        case Walk::kGatherRepeatedPairs:
-            for (auto& [hash, pairs] : repeatedPairs_) {
-                for (Repeated& group : pairs) {
-                    std::sort(group.numbers.begin(), group.numbers.end());
-                    group.numbers.erase(std::unique(group.numbers.begin(), group.numbers.end()), group.numbers.end());
-                    sortUnique(group.objects);
-                    sortUnique(group.sources);
-                }
-            }
-            walk_ = Walk::kWrite;
-            break;
-        case Walk::kWrite: return false;
-    }
-    if (walk_ == Walk::kWrite) writeHeader();
+    if (tooLarge_ || walk_ == Walk::kWrite) return false;
+    // Nothing is noted any more.
+    if (seen_) held_ -= SeenPairs::bytesFor(context_.objectDataBytes);
+    seen_.reset();
+    walk_ = Walk::kWrite;
+    writeHeader();
     return !stopped_;
 }
 
@@ -432,25 +394,33 @@ void PoCatalogWriter::writeHeader() {
     stopped_ = !output_.flush();
 }
 
-bool PoCatalogWriter::writeEntry(const NameRecord& record, const Pair& pair, const TriggerString& translation,
-                                 const Repeated* repeated) {
+bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key, const Group* group) {
     std::string& out = output_.buffer();
     out.push_back('\n');
     // Its references, each once, in ascending order; the exact bytes of what
     // shows replaced; its members.
     std::uint32_t members = memberBit(record.member);
-    if (repeated != nullptr) {
-        for (const std::int32_t number : repeated->numbers) {
-            out.append("#. TRIGSTR_"sv).append(std::to_string(number)).push_back('\n');
+    if (group != nullptr) {
+        const Addition* const more = group->addition != 0 ? &additions_[group->addition - 1] : nullptr;
+        if (more != nullptr && !more->numbers.empty()) {
+            for (const std::int32_t number : more->numbers) {
+                out.append("#. TRIGSTR_"sv).append(std::to_string(number)).push_back('\n');
+            }
+        } else if (const std::optional<std::int32_t> number = group->number()) {
+            out.append("#. TRIGSTR_"sv).append(std::to_string(*number)).push_back('\n');
         }
-        for (const TriggerString& object : repeated->objects) appendBase64Comment(output_, "object", object);
-        for (const TriggerString& source : repeated->sources) appendBase64Comment(output_, "text", source);
-        members = repeated->members;
+        if (more != nullptr) {
+            for (const TriggerString& object : more->objects) appendBase64Comment(output_, "object", object);
+            for (const TriggerString& source : more->sources) appendBase64Comment(output_, "text", source);
+        }
+        members = group->members;
     } else {
         if (record.string) out.append("#. TRIGSTR_"sv).append(std::to_string(*record.string)).push_back('\n');
-        if (!pair.objectAsItIs) appendBase64Comment(output_, "object", {pair.object});
-        if (!pair.sourceAsItIs) appendBase64Comment(output_, "text", pair.source);
+        if (!key.objectAsItIs) appendBase64Comment(output_, "object", {key.object});
+        if (!key.sourceAsItIs) appendBase64Comment(output_, "text", key.source);
     }
+    // With a language, the first record's translation.
+    const TriggerString translation = record.resolved == Resolution::kLocale ? record.text : TriggerString{};
     if (!translation.text.empty() && !shownAsItIs(translation)) appendBase64Comment(output_, "translation", translation);
     out.append("#:"sv);
     for (std::size_t i = 0; i < members_.size() && i < 32; ++i) {
@@ -459,16 +429,14 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const Pair& pair, con
     out.push_back('\n');
     // gettext refuses a translation that does not begin and end with a line
     // feed where its source does; kept, it waits for a translator.
-    if (!translation.text.empty() && (beginsWithLineFeed(pair.source) != beginsWithLineFeed(translation) ||
-                                      endsWithLineFeed(pair.source) != endsWithLineFeed(translation))) {
+    if (!translation.text.empty() && (beginsWithLineFeed(key.source) != beginsWithLineFeed(translation) ||
+                                      endsWithLineFeed(key.source) != endsWithLineFeed(translation))) {
         out.append("#, fuzzy\n"sv);
     }
 
-    contextText_.assign(pair.object).append(1, '/').append(pair.field);
-    if (pair.set > 0) contextText_.append(1, '/').append(std::to_string(pair.set));
-    if (pair.level != 0) contextText_.append(1, ':').append(std::to_string(pair.level));
+    key.context(contextText_);
     appendPoString(output_, "msgctxt", {contextText_});
-    appendPoString(output_, "msgid", pair.source);
+    appendPoString(output_, "msgid", key.source);
     appendPoString(output_, "msgstr", translation);
     // Handed on a slice at a time.
     if (out.size() >= ReportOutput::kSlice) stopped_ = !output_.flush();

@@ -10,7 +10,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -26,17 +25,20 @@ enum class ReportFormat { kText, kJson, kCsv, kPo };
 // The format of that name ("text", "json", "csv", "po"); nothing for another.
 std::optional<ReportFormat> reportFormatNamed(std::string_view name);
 
-// What a writer knows of the run and of its report: what a report says of
-// the run as a whole, where its format has a place for it (a catalog's
-// header), and how to take back what was written.
+// A modification that names an object takes at least this many bytes of
+// object data: its field code, value type, the text's zero byte and the
+// closing value.
+inline constexpr std::uint64_t kLeastNameBytes = 13;
+
+// What a writer knows of the run: what a report says of the run as a whole,
+// where its format has a place for it (a catalog's header).
 struct ReportContext {
     std::string mapName;    // the map's file name
     std::string locale;     // the language of the names ("deDE"); empty for the default texts
     std::string generator;  // the tool and its version
-    // Takes back what was written to the report, to write it again from its
-    // start; false when it cannot. Empty for a report that nobody may see
-    // written twice (standard output, a device).
-    std::function<bool()> rewind = nullptr;
+    // The size of the object data the walk reads: each name takes at least
+    // kLeastNameBytes of it.
+    std::uint64_t objectDataBytes = 0;
 };
 
 // A writer of `format` on `report`. Writes what a format puts before the

@@ -1,0 +1,134 @@
+#include "report/catalog_key.h"
+
+#include <cstring>
+
+namespace unitnames {
+
+namespace {
+
+// A hash of bytes fed in pieces, eight at a time, whatever the pieces.
+class KeyHasher {
+public:
+    void add(std::string_view bytes) {
+        std::size_t at = 0;
+        // Fill the word begun by the piece before.
+        for (; at < bytes.size() && count_ != 0; ++at) addByte(bytes[at]);
+        for (; at + 8 <= bytes.size(); at += 8) {
+            std::memcpy(&word_, bytes.data() + at, 8);
+            mixWord();
+        }
+        for (; at < bytes.size(); ++at) addByte(bytes[at]);
+    }
+    void add(TextPieces pieces) {
+        for (std::string_view piece; !(piece = pieces.next()).empty();) add(piece);
+    }
+    void addSeparator() {
+        mixWord();
+        hash_ = (hash_ ^ ++pieces_) * 0x94D049BB133111EBu;
+    }
+    std::uint64_t value() {
+        addSeparator();
+        return hash_ ^ (hash_ >> 29);
+    }
+
+private:
+    void addByte(char c) {
+        word_ |= std::uint64_t{static_cast<unsigned char>(c)} << (8 * count_);
+        if (++count_ == 8) mixWord();
+    }
+    void mixWord() {
+        hash_ = (hash_ ^ word_) * 0xBF58476D1CE4E5B9u;
+        hash_ ^= hash_ >> 31;
+        word_ = 0;
+        count_ = 0;
+    }
+
+    std::uint64_t hash_ = 0x9E3779B97F4A7C15u;
+    std::uint64_t word_ = 0;
+    unsigned count_ = 0;
+    std::uint64_t pieces_ = 0;
+};
+
+}  // namespace
+
+void CatalogKey::context(std::string& out) const {
+    out.assign(object).append(1, '/').append(field);
+    if (set > 0) out.append(1, '/').append(std::to_string(set));
+    if (level != 0) out.append(1, ':').append(std::to_string(level));
+}
+
+std::optional<CatalogKey> catalogKeyOf(const NameRecord& record) {
+    // With a language, the record's text is the language's, where its own
+    // trigger strings gave it; the source is the default text all the same.
+    const TriggerString& source = record.resolved == Resolution::kLocale ? record.defaultText : record.text;
+    if (source.text.empty()) return std::nullopt;
+    return CatalogKey{record.object,       record.field,       record.set, record.level.value_or(0), source,
+                      shownAsItIs(record.object), shownAsItIs(source)};
+}
+
+std::uint64_t catalogKeyHash(const CatalogKey& key) {
+    // The context a piece at a time: the object's codes as shown, then the
+    // ASCII that follows them.
+    KeyHasher hasher;
+    hasher.add(TextPieces({key.object}, !key.objectAsItIs));
+    hasher.add("/");
+    hasher.add(key.field);
+    char digits[16];
+    const auto addNumber = [&](char before, std::int64_t number) {
+        char* end = digits + sizeof digits;
+        char* at = end;
+        const bool negative = number < 0;
+        std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-number) : static_cast<std::uint64_t>(number);
+        do {
+            *--at = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (negative) *--at = '-';
+        *--at = before;
+        hasher.add(std::string_view(at, static_cast<std::size_t>(end - at)));
+    };
+    if (key.set > 0) addNumber('/', key.set);
+    if (key.level != 0) addNumber(':', key.level);
+    hasher.addSeparator();
+    hasher.add(key.sourceShown());
+    return hasher.value();
+}
+
+std::uint64_t catalogKeyHash(std::string_view context, std::string_view source) {
+    KeyHasher hasher;
+    hasher.add(context);
+    hasher.addSeparator();
+    hasher.add(source);
+    return hasher.value();
+}
+
+bool sameCatalogKey(const CatalogKey& a, const CatalogKey& b) {
+    // Where the codes show as they are and hold no "/" or ":", a context is
+    // its parts, each in its place (the field is four letters): the parts
+    // tell whether two are one.
+    const auto plain = [](const CatalogKey& key) {
+        return key.objectAsItIs && key.object.find_first_of("/:") == std::string_view::npos;
+    };
+    if (plain(a) && plain(b)) {
+        if (a.object != b.object || a.field != b.field || a.set != b.set || a.level != b.level) return false;
+        if (a.sourceAsItIs && b.sourceAsItIs && a.source.linesJoined == b.source.linesJoined) {
+            return a.source.text == b.source.text;
+        }
+        return compareBytes(a.sourceShown(), b.sourceShown()) == 0;
+    }
+    std::string contextA;
+    std::string contextB;
+    a.context(contextA);
+    b.context(contextB);
+    return compareBytes(TextPieces({contextA}, !a.objectAsItIs), TextPieces({contextB}, !b.objectAsItIs)) == 0 &&
+           compareBytes(a.sourceShown(), b.sourceShown()) == 0;
+}
+
+bool catalogKeyIs(const CatalogKey& key, std::string_view catalogContext, std::string_view catalogSource) {
+    std::string context;
+    key.context(context);
+    return compareBytes(TextPieces({context}, !key.objectAsItIs), TextPieces({catalogContext}, false)) == 0 &&
+           compareBytes(key.sourceShown(), TextPieces({catalogSource}, false)) == 0;
+}
+
+}  // namespace unitnames

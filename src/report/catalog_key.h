@@ -1,0 +1,51 @@
+// A name as a translation catalog holds it: the entry's context,
+// "<object>/<field>", then "/<set>" from set 1 on, then ":<level>" where the
+// kind has levels and the level is not 0, and its source text, the name in
+// the map's default texts. gettext tells entries apart by the two as the
+// catalog shows them (see po_text.h), so the tool does too: when it writes a
+// catalog, and when it finds the names a catalog translates.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "report/name_record.h"
+#include "report/po_text.h"
+#include "strings/trigger_string_table.h"
+
+namespace unitnames {
+
+struct CatalogKey {
+    std::string_view object;
+    std::string_view field;
+    std::uint32_t set = 0;
+    std::int32_t level = 0;  // 0 where the kind has none
+    TriggerString source;
+    // Whether the object's codes and the source show as they are.
+    bool objectAsItIs = true;
+    bool sourceAsItIs = true;
+
+    // The context's bytes, the object's codes as they are, into `out`.
+    void context(std::string& out) const;
+    // The source as the catalog shows it.
+    TextPieces sourceShown() const { return {source, !sourceAsItIs}; }
+};
+
+// The key of the name `record` gives, in the default texts; nothing for a
+// name whose default text is empty, which no catalog holds.
+std::optional<CatalogKey> catalogKeyOf(const NameRecord& record);
+
+// A hash of a key as the catalog shows it.
+std::uint64_t catalogKeyHash(const CatalogKey& key);
+// The same of a context and a source as a catalog holds them: the same
+// hash where they are what the catalog shows of a key.
+std::uint64_t catalogKeyHash(std::string_view context, std::string_view source);
+
+// Whether two keys show as one.
+bool sameCatalogKey(const CatalogKey& a, const CatalogKey& b);
+// Whether the key shows as the catalog's context and source.
+bool catalogKeyIs(const CatalogKey& key, std::string_view catalogContext, std::string_view catalogSource);
+
+}  // namespace unitnames
