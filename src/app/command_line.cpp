@@ -12,6 +12,7 @@ namespace unitnames {
 
 const char* const kUsage =
     "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [--] MAP\n"
+    "       unitnames -f wts -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 
 const char* const kHelp =
@@ -34,7 +35,10 @@ const char* const kHelp =
     "                     name, with where it comes from), csv (RFC 4180,\n"
     "                     with a header row) or po (a gettext catalog for\n"
     "                     translation tools: an entry per name to translate,\n"
-    "                     with the translation of the language of -l)\n"
+    "                     with the translation of the language of -l) or wts\n"
+    "                     (a trigger-string table: the map's own, that of the\n"
+    "                     language of -l, with the translations of -c written\n"
+    "                     into it)\n"
     "  -l, --locale CODE  the names in the language CODE (deDE, de_DE or de-DE,\n"
     "                     any case), from its own trigger strings\n"
     "                     (_Locales/deDE.w3mod/war3map.wts, or war3map.wts\n"
@@ -53,6 +57,10 @@ const char* const kHelp =
     "                       upgrades       war3map.w3q  gnam gnsf\n"
     "                     each read from its member, then from its skin twin\n"
     "                     (war3mapSkin.w3t, ...), in this order\n"
+    "  -c, --catalog CATALOG\n"
+    "                     with -f wts: the gettext catalog (.po) whose\n"
+    "                     translations the table takes, one per name as -f po\n"
+    "                     writes it; - reads standard input\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "  --                 end of the options (for a map whose name begins with -)\n"
@@ -74,7 +82,7 @@ std::filesystem::path fromText(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-constexpr const char* kNeedsFormat = "needs a format (text, json, csv or po)";
+constexpr const char* kNeedsFormat = "needs a format (text, json, csv, po or wts)";
 constexpr const char* kNeedsLocale = "needs a language code (such as deDE) or all";
 constexpr const char* kNeedsKinds =
     "needs kinds of object, separated by commas: units, items, destructables, doodads, abilities, buffs, "
@@ -83,7 +91,17 @@ constexpr const char* kTheKinds =
     "the kinds are units, items, destructables, doodads, abilities, buffs, upgrades and all";
 
 // Options that cannot go together, once all are read.
-void checkTogether(const RunOptions& run, const std::string& localeOption) {
+void checkTogether(const RunOptions& run, const std::string& localeOption, const std::string& formatOption,
+                   const std::string& catalogOption) {
+    if (run.format == ReportFormat::kWts && run.catalogPath.empty()) {
+        throw UsageError(formatOption, "needs a catalog (-c FILE) whose translations the table takes");
+    }
+    if (run.format != ReportFormat::kWts && !run.catalogPath.empty()) {
+        throw UsageError(catalogOption, "goes with -f wts only: a catalog is written into a trigger-string table");
+    }
+    if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kWts) {
+        throw UsageError(localeOption, "cannot go with -f wts: a table holds one language; write one per language");
+    }
     if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kText) {
         throw UsageError(localeOption, "needs -f json or -f csv: a line of the text report cannot say its language");
     }
@@ -97,6 +115,8 @@ void checkTogether(const RunOptions& run, const std::string& localeOption) {
 CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments) {
     CommandLine line;
     std::string localeOption;  // as given, for messages
+    std::string formatOption;
+    std::string catalogOption;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string text = asText(arguments[at]);
         const auto takeFile = [&](const std::string& option) {
@@ -106,7 +126,8 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         const auto takeFormat = [&](const std::string& option, std::string_view name) {
             if (name.empty()) throw UsageError(option, kNeedsFormat);
             const std::optional<ReportFormat> format = reportFormatNamed(name);
-            if (!format) throw UsageError(option, "unknown format; the formats are text, json, csv and po");
+            if (!format) throw UsageError(option, "unknown format; the formats are text, json, csv, po and wts");
+            formatOption = option;
             line.run.format = *format;
         };
         const auto takeLocale = [&](const std::string& option, std::string_view code) {
@@ -146,7 +167,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             if (at + 1 == arguments.size()) break;
             line.action = CommandLine::Action::kReport;
             line.mapPath = arguments[at + 1];
-            checkTogether(line.run, localeOption);
+            checkTogether(line.run, localeOption, formatOption, catalogOption);
             return line;
         }
         if (text == "-h" || text == "--help") {
@@ -179,7 +200,17 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         if (takeValue("-f", "--format", kNeedsFormat, takeFormat)) continue;
         if (takeValue("-l", "--locale", kNeedsLocale, takeLocale)) continue;
         if (takeValue("-k", "--kinds", kNeedsKinds, takeKinds)) continue;
-        if (text == "-o" || text == "--output") {
+        if (text == "-c" || text == "--catalog") {
+            catalogOption = text;
+            line.run.catalogPath = takeFile(text);
+        } else if (text.starts_with("--catalog=")) {
+            catalogOption = text;
+            line.run.catalogPath = fromText(std::string_view(text).substr(10));
+            if (line.run.catalogPath.empty()) throw UsageError(text, "needs a file name");
+        } else if (text.starts_with("-c")) {
+            catalogOption = text;
+            line.run.catalogPath = fromText(std::string_view(text).substr(2));
+        } else if (text == "-o" || text == "--output") {
             line.run.reportPath = takeFile(text);
         } else if (text.starts_with("--output=")) {
             line.run.reportPath = fromText(std::string_view(text).substr(9));
@@ -191,7 +222,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             // The map; whatever follows it is not read.
             line.action = CommandLine::Action::kReport;
             line.mapPath = arguments[at];
-            checkTogether(line.run, localeOption);
+            checkTogether(line.run, localeOption, formatOption, catalogOption);
             return line;
         }
         if (line.run.reportPath.empty()) throw UsageError(text, "needs a file name");

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/catalog_file.h"
 #include "app/open_map.h"
 #include "app/report_file.h"
 #include "common/run_error.h"
@@ -110,11 +111,19 @@ std::vector<LanguageStrings> openLanguages(MapSource& map, const std::filesystem
     return languages;
 }
 
+// What the report's writer says once every record is in.
+struct Written {
+    std::optional<std::string> refusal;  // why the report cannot be whole
+    std::vector<std::string> notices;
+};
+
 // Parses the trigger strings, the default ones and then each language's, in
-// the order they are read, and walks the object data into `names` in the
-// languages `locales` asks for.
-void writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std::vector<LanguageStrings>& languages,
-                const LocaleChoice& locales, std::vector<ObjectDataMember>& objectData, NameWriter& names) {
+// the order they are read, and walks the object data into a writer of the
+// report's format on `report`, in the languages the run asks for; the
+// writer finishes while the tables it may look into are there.
+Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std::vector<LanguageStrings>& languages,
+                   const RunOptions& options, std::vector<ObjectDataMember>& objectData, std::ostream& report,
+                   ReportContext context) {
     const TriggerStringTable table(std::move(triggerStrings));
     std::vector<std::unique_ptr<TriggerStringTable>> languageTables;
     std::vector<TranslatedNames::Language> translations;
@@ -126,14 +135,29 @@ void writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std:
         }
         translations.push_back({language.code, own});
     }
-    TranslatedNames translated(std::move(translations), locales.kind == LocaleChoice::Kind::kAll, names);
-    NameWriter& writer = locales.kind == LocaleChoice::Kind::kDefault ? names : translated;
+    // A table of trigger strings starts from the language's own, a new one
+    // where the map carries none, or without a language the default one.
+    const TriggerStringTable noStrings{ByteBuffer()};
+    const LocaleChoice& locales = options.locales;
+    if (options.format == ReportFormat::kWts) {
+        context.table = locales.kind == LocaleChoice::Kind::kDefault ? &table
+                        : translations.front().table != nullptr ? translations.front().table
+                                                                : &noStrings;
+    }
+    const std::unique_ptr<NameWriter> names = makeNameWriter(options.format, report, context);
+    TranslatedNames translated(std::move(translations), locales.kind == LocaleChoice::Kind::kAll, *names);
+    // A table finds each name's translation by its default text.
+    NameWriter& writer =
+        locales.kind == LocaleChoice::Kind::kDefault || options.format == ReportFormat::kWts ? *names : translated;
     do {
         for (ObjectDataMember& member : objectData) {
             member.data = DataCursor(member.load.bytes());
             walkObjectNames(member.data, *member.kind, member.name, table, writer);
         }
     } while (writer.walkAgain());
+    Written written{writer.finish(), {}};
+    if (!written.refusal) written.notices = writer.notices();
+    return written;
 }
 
 // Runs the parse and the walk on a thread of their own, so that they go on
@@ -169,8 +193,15 @@ private:
 std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, const RunOptions& options) {
     const std::filesystem::path& reportPath = options.reportPath;
     const LocaleChoice& locales = options.locales;
+    const bool table = options.format == ReportFormat::kWts;
     const std::unique_ptr<MapSource> map = openMap(mapPath);
     map->reserveMemory(writerMemoryLimit(options.format));
+    // A catalog is read whole first, within what the map leaves.
+    std::unique_ptr<TranslationCatalog> catalog;
+    if (!options.catalogPath.empty()) {
+        catalog = readCatalog(options.catalogPath, locales.code, map->memoryLeft());
+        map->reserveMemory(catalog->memoryHeld());
+    }
     // The members are opened in this order, then read, the trigger strings
     // first, while the report is written: the first member of object data,
     // the trigger strings, the other members of object data, the languages'.
@@ -185,8 +216,12 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     }
     std::vector<LanguageStrings> languages = openLanguages(*map, mapPath, locales);
     // The tool never writes to the map, not even by replacing it, or a
-    // member of it, with its report.
-    if (map->isPartOfTheMap(reportPath)) {
+    // member of it, with its report; but for the trigger strings a table
+    // starts from, in a map folder: they are read whole before the table
+    // replaces them.
+    const std::optional<MemberLoad>& startsFrom =
+        locales.kind == LocaleChoice::Kind::kOne ? languages.front().load : triggerStrings;
+    if (map->isPartOfTheMap(reportPath) && !(table && startsFrom && startsFrom->isHeldIn(reportPath))) {
         throw RunError(displayPath(reportPath), "cannot replace: it is the map being read");
     }
     std::vector<ObjectDataMember> objectData = objectDataMembers(*map, std::move(wanted));
@@ -199,7 +234,7 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     std::vector<std::string> notices;
     if (locales.kind == LocaleChoice::Kind::kOne && !languages.front().load) {
         notices.push_back(displayPath(mapPath) + ": carries no trigger strings in " + locales.code +
-                          "; the report gives its default texts");
+                          (table ? "; the table written is a new one" : "; the report gives its default texts"));
     }
 
     // Begun now, in a temporary file that replaces an earlier report only
@@ -208,9 +243,12 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     ReportFile report(reportPath);
     ReportContext context{mapFileName(mapPath), locales.code, "unitnames " UNITNAMES_VERSION};
     for (const ObjectDataMember& member : objectData) context.objectDataBytes += member.load.bytes()->view().size();
-    const std::unique_ptr<NameWriter> names = makeNameWriter(options.format, report.stream(), context);
+    context.catalog = catalog.get();
+    Written written;
     {
-        ReportWriter writer([&] { writeNames(triggerStringBytes, languages, locales, objectData, *names); });
+        ReportWriter writer([&] {
+            written = writeNames(triggerStringBytes, languages, options, objectData, report.stream(), context);
+        });
         try {
             if (triggerStrings) triggerStrings->load();
             for (LanguageStrings& language : languages) {
@@ -230,11 +268,12 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
         writer.finish();
     }
     map->close();  // nothing more is read from the map
-    if (const std::optional<std::string> why = names->finish()) report.refuse(*why);
+    if (written.refusal) report.refuse(*written.refusal);
 
     // Object data that ends early still gives a report: every line before
     // the damage.
     report.commit();
+    notices.insert(notices.end(), written.notices.begin(), written.notices.end());
     std::vector<std::string> endedEarly;
     for (const ObjectDataMember& member : objectData) {
         if (!member.data) endedEarly.push_back(endedEarlyMessage(member));

@@ -29,6 +29,9 @@ struct RunOptions {
     LocaleChoice locales = {};
     // The kinds of object whose names are reported.
     ObjectKindSet kinds = ObjectKindSet::of(kUnitKind);
+    // For a trigger-string table: the catalog whose translations it takes
+    // ("-" for standard input).
+    std::filesystem::path catalogPath = {};
 };
 
 // Reads the object data of the kinds `options` asks for and the trigger

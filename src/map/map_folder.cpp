@@ -24,7 +24,8 @@ std::string nameText(const std::filesystem::path& name) {
 // A member file of the folder, read as it lies.
 class FolderMemberFile : public MemberFile {
 public:
-    explicit FolderMemberFile(platform::InputFile file) : file_(std::move(file)) {}
+    FolderMemberFile(platform::InputFile file, std::filesystem::path path)
+        : file_(std::move(file)), path_(std::move(path)) {}
 
     std::uint64_t size() const override { return file_.size(); }
 
@@ -45,8 +46,11 @@ public:
                " bytes (it changed while it was read)";
     }
 
+    std::filesystem::path filePath() const override { return path_; }
+
 private:
     platform::InputFile file_;
+    std::filesystem::path path_;
     std::string error_;
 };
 
@@ -109,7 +113,7 @@ std::unique_ptr<MemberFile> MapFolder::openFile(const std::filesystem::path& nam
     platform::InputFile file;
     if (std::string why; !file.open(memberPath, why)) throw RunError(what, "cannot open: " + why);
     openedMembers_.push_back(memberPath);
-    return std::make_unique<FolderMemberFile>(std::move(file));
+    return std::make_unique<FolderMemberFile>(std::move(file), memberPath);
 }
 
 const std::map<std::string, std::filesystem::path>& MapFolder::localeMembers() {

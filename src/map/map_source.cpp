@@ -9,7 +9,12 @@
 namespace unitnames {
 
 MemberLoad::MemberLoad(std::string what, std::unique_ptr<MemberFile> file, std::shared_ptr<ArrivingBuffer> bytes)
-    : what_(std::move(what)), file_(std::move(file)), bytes_(std::move(bytes)) {}
+    : what_(std::move(what)), filePath_(file->filePath()), file_(std::move(file)), bytes_(std::move(bytes)) {}
+
+bool MemberLoad::isHeldIn(const std::filesystem::path& path) const {
+    std::error_code notTheSame;
+    return !filePath_.empty() && std::filesystem::equivalent(filePath_, path, notTheSame);
+}
 
 void MemberLoad::load() {
     ArrivingBuffer& bytes = *bytes_;

@@ -39,6 +39,9 @@ public:
     virtual std::size_t read(char* into, std::size_t count) = 0;
     // Why a member of `size` bytes could not be read past `loaded`.
     virtual std::string whyShort(std::uint64_t loaded, std::uint64_t size) const = 0;
+    // The file that holds the member, where it is one of its own (in a map
+    // folder); empty in an archive.
+    virtual std::filesystem::path filePath() const { return {}; }
 };
 
 // A member opened for loading: its size checked and its buffer allocated.
@@ -51,6 +54,9 @@ public:
     const std::shared_ptr<ArrivingBuffer>& bytes() const { return bytes_; }
     // How messages name the member: "<map path>: <member>".
     const std::string& what() const { return what_; }
+    // Whether `path` names the file that holds the member, where it is one
+    // of its own (in a map folder).
+    bool isHeldIn(const std::filesystem::path& path) const;
     // Reads the whole member into the buffer in steps, each step's bytes
     // readable as soon as it is read, and closes the buffer and the member.
     // Throws RunError when the member cannot be read in full; the buffer
@@ -59,6 +65,7 @@ public:
 
 private:
     std::string what_;
+    std::filesystem::path filePath_;
     std::unique_ptr<MemberFile> file_;
     std::shared_ptr<ArrivingBuffer> bytes_;
 };
@@ -100,8 +107,14 @@ public:
     std::optional<MemberLoad> openLocaleStrings(const std::string& code, ExtraMemory extra = nullptr);
 
     // Memory that the run holds besides the map's for its whole length (the
-    // report's writer), counted with the map's against kMemoryLimit.
+    // report's writer, a catalog), counted with the map's against
+    // kMemoryLimit.
     void reserveMemory(std::uint64_t bytes) { holdMemory(bytes); }
+    // What the map leaves of kMemoryLimit so far.
+    std::uint64_t memoryLeft() const {
+        const std::uint64_t taken = heldMemory_ + transientMemory_;
+        return taken < kMemoryLimit ? kMemoryLimit - taken : 0;
+    }
 
     // Whether writing to `path` would change the map: it is the archive, or
     // one of the members opened from the folder.

@@ -17,12 +17,15 @@ class InputFile {
 public:
     InputFile() = default;
     ~InputFile() { close(); }
-    InputFile(InputFile&& other) noexcept : handle_(std::exchange(other.handle_, -1)), size_(other.size_) {}
+    InputFile(InputFile&& other) noexcept
+        : handle_(std::exchange(other.handle_, -1)), size_(other.size_), stream_(other.stream_), owned_(other.owned_) {}
     InputFile& operator=(InputFile&& other) noexcept {
         if (this != &other) {
             close();
             handle_ = std::exchange(other.handle_, -1);
             size_ = other.size_;
+            stream_ = other.stream_;
+            owned_ = other.owned_;
         }
         return *this;
     }
@@ -32,9 +35,16 @@ public:
     // not be opened, or what the path is instead ("it is a directory, not a
     // file"). Never waits.
     bool open(const std::filesystem::path& path, std::string& why);
+    // The same, but a named pipe is opened too, and read as a stream of
+    // bytes: this waits for a program to write to it.
+    bool openFileOrPipe(const std::filesystem::path& path, std::string& why);
+    // Standard input, whatever it is; it is not closed.
+    void openStandardInput();
 
-    // The file's size when it was opened.
+    // The file's size when it was opened; for a stream (a pipe, a terminal),
+    // 0, and isStream() is true: its size is known once it is read.
     std::uint64_t size() const { return size_; }
+    bool isStream() const { return stream_; }
 
     // Reads up to `count` bytes: the count read, 0 at the end of the file,
     // or -1 with `why` in the system's words.
@@ -45,6 +55,8 @@ public:
 private:
     std::intptr_t handle_ = -1;
     std::uint64_t size_ = 0;
+    bool stream_ = false;
+    bool owned_ = true;
 };
 
 }  // namespace unitnames::platform

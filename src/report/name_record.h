@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "objects/object_kinds.h"
 #include "strings/trigger_string_table.h"
@@ -77,6 +78,9 @@ public:
     // whole, where the writer could not take every record for a reason of
     // its own.
     virtual std::optional<std::string> finish() { return std::nullopt; }
+    // What the user should be told of a report that is whole, once it is
+    // finished ("<what>: <why>").
+    virtual std::vector<std::string> notices() const { return {}; }
 };
 
 }  // namespace unitnames

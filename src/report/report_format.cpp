@@ -9,6 +9,7 @@ std::optional<ReportFormat> reportFormatNamed(std::string_view name) {
     if (name == "json") return ReportFormat::kJson;
     if (name == "csv") return ReportFormat::kCsv;
     if (name == "po") return ReportFormat::kPo;
+    if (name == "wts") return ReportFormat::kWts;
     return std::nullopt;
 }
 
@@ -17,13 +18,18 @@ std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& re
         case ReportFormat::kJson: return makeJsonLinesWriter(report);
         case ReportFormat::kCsv: return makeCsvWriter(report);
         case ReportFormat::kPo: return makePoCatalogWriter(report, context);
+        case ReportFormat::kWts: return makeTriggerStringTableWriter(report, *context.catalog, *context.table);
         case ReportFormat::kText: break;
     }
     return makeTextWriter(report);
 }
 
 std::uint64_t writerMemoryLimit(ReportFormat format) {
-    return format == ReportFormat::kPo ? kPoCatalogMemoryLimit : 0;
+    switch (format) {
+        case ReportFormat::kPo: return kPoCatalogMemoryLimit;
+        case ReportFormat::kWts: return kTableWriterMemoryLimit;
+        default: return 0;
+    }
 }
 
 }  // namespace unitnames

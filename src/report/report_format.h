@@ -6,7 +6,9 @@
 //   ended by a line feed; texts that are not valid UTF-8 also in base64;
 // - csv: RFC 4180, a header row, then a row per name, each ended by CR LF;
 // - po: a gettext catalog for translation tools, an entry per name to
-//   translate, with the language's translation where it has one.
+//   translate, with the language's translation where it has one;
+// - wts: a trigger-string table, a catalog's translations of the names
+//   written into the map's own (a language's, or the default one).
 #pragma once
 
 #include <cstdint>
@@ -20,9 +22,12 @@
 
 namespace unitnames {
 
-enum class ReportFormat { kText, kJson, kCsv, kPo };
+class TranslationCatalog;
 
-// The format of that name ("text", "json", "csv", "po"); nothing for another.
+enum class ReportFormat { kText, kJson, kCsv, kPo, kWts };
+
+// The format of that name ("text", "json", "csv", "po", "wts"); nothing for
+// another.
 std::optional<ReportFormat> reportFormatNamed(std::string_view name);
 
 // A modification that names an object takes at least this many bytes of
@@ -39,10 +44,15 @@ struct ReportContext {
     // The size of the object data the walk reads: each name takes at least
     // kLeastNameBytes of it.
     std::uint64_t objectDataBytes = 0;
+    // For a trigger-string table: the catalog whose translations it takes,
+    // and the table it starts from.
+    const TranslationCatalog* catalog = nullptr;
+    const TriggerStringTable* table = nullptr;
 };
 
 // A writer of `format` on `report`. Writes what a format puts before the
-// records (the CSV header) at once.
+// records (the CSV header) at once. A table (kWts) needs the context's
+// catalog and table.
 std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report,
                                            const ReportContext& context = {});
 

@@ -11,6 +11,8 @@
 
 namespace unitnames {
 
+class TranslationCatalog;
+
 std::unique_ptr<NameWriter> makeTextWriter(std::ostream& report);
 std::unique_ptr<NameWriter> makeJsonLinesWriter(std::ostream& report);
 // Writes the header row at once.
@@ -23,5 +25,13 @@ std::unique_ptr<NameWriter> makePoCatalogWriter(std::ostream& report, const Repo
 // twice that while they are sorted, so 4 million names. Real maps name
 // thousands of units; the benchmark's largest 600,000.
 inline constexpr std::uint64_t kPoCatalogMemoryLimit = std::uint64_t{64} << 20;
+
+// Writes, once every record is in, `base` with the translations of
+// `catalog` written into the blocks of the numbers the names use.
+std::unique_ptr<NameWriter> makeTriggerStringTableWriter(std::ostream& report, const TranslationCatalog& catalog,
+                                                         const TriggerStringTable& base);
+// What the translations of the names' numbers may take: 16 bytes a
+// reference, so 4 million.
+inline constexpr std::uint64_t kTableWriterMemoryLimit = std::uint64_t{64} << 20;
 
 }  // namespace unitnames

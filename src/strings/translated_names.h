@@ -31,6 +31,7 @@ public:
     bool write(const NameRecord& record) override;
     bool walkAgain() override { return next_.walkAgain(); }
     std::optional<std::string> finish() override { return next_.finish(); }
+    std::vector<std::string> notices() const override { return next_.notices(); }
 
 private:
     std::vector<Language> languages_;

@@ -238,7 +238,7 @@ std::string TriggerString::str() const {
     return joined.append(rest);
 }
 
-std::optional<TriggerString> TriggerStringTable::find(std::int32_t number) const {
+std::optional<std::size_t> TriggerStringTable::offsetOf(std::int32_t number) const {
     if (entries_.empty()) return std::nullopt;
     // Numbers usually run without gaps from the first one: try the place the
     // number would have then, and search only when it is not there.
@@ -251,12 +251,31 @@ std::optional<TriggerString> TriggerStringTable::find(std::int32_t number) const
         if (at == entries_.end() || numberOf(*at) != number) return std::nullopt;
         found = &*at;
     }
+    return static_cast<std::size_t>(*found & 0xFFFFFFFFu);
+}
+
+std::optional<TriggerStringTable::BlockLines> TriggerStringTable::blockLines(std::int32_t number) const {
+    const std::optional<std::size_t> offset = offsetOf(number);
+    if (!offset) return std::nullopt;
+    // A stored block was closed: by the first line after its first that
+    // begins with "}".
+    for (std::size_t lineStart = *offset;;) {
+        const std::size_t lineFeed = fileText_.find('\n', lineStart);
+        if (lineFeed == std::string_view::npos) return BlockLines{*offset, fileText_.size()};
+        if (lineFeed + 1 < fileText_.size() && fileText_[lineFeed + 1] == '}') return BlockLines{*offset, lineFeed + 1};
+        lineStart = lineFeed + 1;
+    }
+}
+
+std::optional<TriggerString> TriggerStringTable::find(std::int32_t number) const {
+    const std::optional<std::size_t> start = offsetOf(number);
+    if (!start) return std::nullopt;
     // The text runs to the line feed before the line that closed its block:
     // the first line after its first that begins with "}". A line feed
     // before that one joins two of its lines. It is cut before its first
     // zero byte (joining the lines puts nothing before it), and the search
     // stops there: a lookup never reads further than the text it gives.
-    const auto offset = static_cast<std::size_t>(*found & 0xFFFFFFFFu);
+    const std::size_t offset = *start;
     bool linesJoined = false;
     for (std::size_t lineStart = offset;;) {
         const std::size_t lineFeed = fileText_.find('\n', lineStart);

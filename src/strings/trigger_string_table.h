@@ -56,6 +56,17 @@ public:
     // The same, empty when nothing was stored under it.
     TriggerString entry(std::int32_t number) const { return find(number).value_or(TriggerString{}); }
 
+    // Where the block whose text is stored under `number` holds its lines in
+    // the file: from the start of its first line to the start of the line
+    // that closed it; nothing when nothing was stored under it.
+    struct BlockLines {
+        std::size_t begin;
+        std::size_t end;
+    };
+    std::optional<BlockLines> blockLines(std::int32_t number) const;
+    // The whole file, as it was read.
+    std::string_view file() const { return fileText_; }
+
     // The most memory the index of a trigger-string text of `textSize`
     // bytes can take, whatever the text holds.
     static std::uint64_t indexBytesBound(std::uint64_t textSize);
@@ -77,6 +88,8 @@ private:
     // last.
     using Entry = std::uint64_t;
     static Entry makeEntry(std::int32_t number, std::size_t offset);
+    // Where the text under `number` starts in the file.
+    std::optional<std::size_t> offsetOf(std::int32_t number) const;
     static std::int32_t numberOf(Entry entry);
     void store(std::int32_t number, std::size_t offset);
     // Sorts the index by number and keeps the last text stored under each.

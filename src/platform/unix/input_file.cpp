@@ -25,6 +25,8 @@ std::string describeType(mode_t mode) {
 
 bool InputFile::open(const std::filesystem::path& path, std::string& why) {
     close();
+    stream_ = false;
+    owned_ = true;
     // Looked at before it is opened: opening a device can act on it.
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) {
@@ -52,6 +54,42 @@ bool InputFile::open(const std::filesystem::path& path, std::string& why) {
     return true;
 }
 
+bool InputFile::openFileOrPipe(const std::filesystem::path& path, std::string& why) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
+        close();
+        // Opened to be read: that waits for a writer, as the user asked.
+        const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        if (descriptor < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        if (fstat(descriptor, &status) != 0 || !S_ISFIFO(status.st_mode)) {
+            why = S_ISFIFO(status.st_mode) ? std::strerror(errno) : describeType(status.st_mode);
+            ::close(descriptor);
+            return false;
+        }
+        handle_ = descriptor;
+        size_ = 0;
+        stream_ = true;
+        owned_ = true;
+        return true;
+    }
+    return open(path, why);
+}
+
+void InputFile::openStandardInput() {
+    close();
+    handle_ = STDIN_FILENO;
+    owned_ = false;
+    struct stat status {};
+    stream_ = fstat(STDIN_FILENO, &status) != 0 || !S_ISREG(status.st_mode);
+    // What is left of a file from where standard input stands.
+    const off_t at = stream_ ? 0 : lseek(STDIN_FILENO, 0, SEEK_CUR);
+    size_ = stream_ || at < 0 || at > status.st_size ? 0 : static_cast<std::uint64_t>(status.st_size - at);
+    if (!stream_ && at < 0) stream_ = true;
+}
+
 long InputFile::read(char* into, std::size_t count, std::string& why) {
     ssize_t got;
     do {
@@ -62,7 +100,8 @@ long InputFile::read(char* into, std::size_t count, std::string& why) {
 }
 
 void InputFile::close() {
-    if (handle_ >= 0) ::close(static_cast<int>(std::exchange(handle_, -1)));
+    const std::intptr_t handle = std::exchange(handle_, -1);
+    if (handle >= 0 && owned_) ::close(static_cast<int>(handle));
 }
 
 }  // namespace unitnames::platform

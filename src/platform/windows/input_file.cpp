@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "platform/system_error.h"
@@ -15,52 +16,96 @@ HANDLE asHandle(std::intptr_t stored) {
     return reinterpret_cast<HANDLE>(stored);
 }
 
-}  // namespace
-
-bool InputFile::open(const std::filesystem::path& path, std::string& why) {
-    close();
+// A file, or (`pipesToo`) a named pipe, opened; INVALID_HANDLE_VALUE with
+// `why` where it cannot be.
+struct Opened {
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::uint64_t size = 0;
+    bool stream = false;
+};
+Opened openHandle(const std::filesystem::path& path, std::string& why, bool pipesToo) {
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         why = describeSystemError(static_cast<int>(GetLastError()));
-        return false;
+        return {};
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         why = "it is a directory, not a file";
-        return false;
+        return {};
     }
     // Shared in every way, so that nobody else is kept from the file.
     const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         why = describeSystemError(static_cast<int>(GetLastError()));
-        return false;
+        return {};
     }
     LARGE_INTEGER size{};
     const DWORD type = GetFileType(handle);
+    if (pipesToo && type == FILE_TYPE_PIPE) return {handle, 0, true};
     if (type != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
         why = type == FILE_TYPE_PIPE ? "it is a named pipe, not a file"
               : type == FILE_TYPE_CHAR ? "it is a device, not a file"
                                        : describeSystemError(static_cast<int>(GetLastError()));
         CloseHandle(handle);
-        return false;
+        return {};
     }
-    handle_ = reinterpret_cast<std::intptr_t>(handle);
-    size_ = static_cast<std::uint64_t>(size.QuadPart);
+    return {handle, static_cast<std::uint64_t>(size.QuadPart), false};
+}
+
+}  // namespace
+
+bool InputFile::open(const std::filesystem::path& path, std::string& why) {
+    close();
+    const Opened opened = openHandle(path, why, false);
+    if (opened.handle == INVALID_HANDLE_VALUE) return false;
+    handle_ = reinterpret_cast<std::intptr_t>(opened.handle);
+    size_ = opened.size;
+    stream_ = opened.stream;
+    owned_ = true;
     return true;
+}
+
+bool InputFile::openFileOrPipe(const std::filesystem::path& path, std::string& why) {
+    close();
+    const Opened opened = openHandle(path, why, true);
+    if (opened.handle == INVALID_HANDLE_VALUE) return false;
+    handle_ = reinterpret_cast<std::intptr_t>(opened.handle);
+    size_ = opened.size;
+    stream_ = opened.stream;
+    owned_ = true;
+    return true;
+}
+
+void InputFile::openStandardInput() {
+    close();
+    const HANDLE handle = GetStdHandle(STD_INPUT_HANDLE);
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+    owned_ = false;
+    LARGE_INTEGER size{};
+    LARGE_INTEGER at{};
+    const LARGE_INTEGER none{};
+    stream_ = GetFileType(handle) != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size) ||
+              !SetFilePointerEx(handle, none, &at, FILE_CURRENT) || at.QuadPart > size.QuadPart;
+    size_ = stream_ ? 0 : static_cast<std::uint64_t>(size.QuadPart - at.QuadPart);
 }
 
 long InputFile::read(char* into, std::size_t count, std::string& why) {
     DWORD got = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 0x40000000));
     if (!ReadFile(asHandle(handle_), into, chunk, &got, nullptr)) {
-        why = describeSystemError(static_cast<int>(GetLastError()));
+        // A pipe whose writer is gone has ended.
+        const DWORD error = GetLastError();
+        if (error == ERROR_BROKEN_PIPE) return 0;
+        why = describeSystemError(static_cast<int>(error));
         return -1;
     }
     return static_cast<long>(got);
 }
 
 void InputFile::close() {
-    if (handle_ != -1) CloseHandle(asHandle(std::exchange(handle_, -1)));
+    const std::intptr_t handle = std::exchange(handle_, -1);
+    if (handle != -1 && owned_) CloseHandle(asHandle(handle));
 }
 
 }  // namespace unitnames::platform

@@ -1,0 +1,58 @@
+#include "app/catalog_file.h"
+
+#include <algorithm>
+#include <new>
+
+#include "common/run_error.h"
+#include "platform/input_file.h"
+
+namespace unitnames {
+
+std::unique_ptr<TranslationCatalog> readCatalog(const std::filesystem::path& path, const std::string& language,
+                               std::uint64_t memoryBudget) {
+    const bool standardInput = path == "-";
+    const std::string name = standardInput ? "standard input" : displayPath(path);
+    platform::InputFile file;
+    std::string why;
+    if (standardInput) {
+        file.openStandardInput();
+    } else if (!file.openFileOrPipe(path, why)) {
+        throw RunError(name, "cannot open: " + why);
+    }
+    const std::uint64_t most = std::min(kCatalogSizeLimit, memoryBudget);
+    const auto tooLarge = [&](const std::string& size) {
+        if (kCatalogSizeLimit <= memoryBudget) {
+            return RunError(name, "too large: " + size + " pass the limit of " + std::to_string(kCatalogSizeLimit >> 20) +
+                                      " MiB for a catalog");
+        }
+        return RunError(name, "too large: " + size + " pass the " + std::to_string(memoryBudget) +
+                                  " bytes of memory that the map leaves of the 480 MiB a run may take for it");
+    };
+    // A file is refused by its size, before it is read.
+    if (!file.isStream() && file.size() > most) throw tooLarge("its " + std::to_string(file.size()) + " bytes");
+
+    std::string text;
+    try {
+        text.resize(file.isStream() ? std::size_t{1} << 20 : static_cast<std::size_t>(file.size()) + 1);
+        std::size_t filled = 0;
+        while (true) {
+            if (filled == text.size()) {
+                // A stream grows by doubling, within the limits.
+                if (text.size() > most) throw tooLarge("more than " + std::to_string(most) + " bytes");
+                text.resize(std::min<std::uint64_t>(2 * text.size(), most + 1));
+            }
+            const long got = file.read(text.data() + filled, text.size() - filled, why);
+            if (got < 0) throw RunError(name, "cannot read: " + why);
+            if (got == 0) break;
+            filled += static_cast<std::size_t>(got);
+            if (filled > most) throw tooLarge("more than " + std::to_string(most) + " bytes");
+        }
+        text.resize(filled);
+    } catch (const std::bad_alloc&) {
+        throw RunError(name, "not enough memory to read it");
+    }
+    file.close();
+    return std::make_unique<TranslationCatalog>(text, name, language, memoryBudget - text.size());
+}
+
+}  // namespace unitnames

@@ -1,0 +1,238 @@
+// A trigger-string table with a catalog's translations of the names written
+// into it: the report of -f wts. The table it starts from (a language's, or
+// the default one) is kept byte for byte outside the blocks the run changes,
+// so that a map project's diff shows the translated names and nothing else.
+//
+// Every record names its default text; its entry in the catalog is found by
+// the context and source text that a catalog of the map gives it (see
+// catalog_key.h). A translation that is not fuzzy and says something goes
+// to the block of each number the name's references use, the first in the
+// report's order winning; what a table cannot carry is counted, and said.
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "catalog/translation_catalog.h"
+#include "common/run_error.h"
+#include "report/catalog_key.h"
+#include "report/po_text.h"
+#include "report/report_output.h"
+#include "report/writers.h"
+
+namespace unitnames {
+
+namespace {
+
+using namespace std::string_view_literals;
+
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// "1 fuzzy entry", "2 fuzzy entries".
+std::string counted(std::uint64_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+}
+
+// Calls `line(text)` for each line of a translation as a block holds it: a
+// block's lines read joined by CR LF, so the translation is cut at each CR
+// LF, and at each line feed without a CR (which reads back as CR LF, a
+// table's only line break).
+template <typename Line>
+void forEachBlockLine(std::string_view translation, Line line) {
+    while (true) {
+        const std::size_t lineFeed = translation.find('\n');
+        if (lineFeed == std::string_view::npos) {
+            line(translation);
+            return;
+        }
+        const std::size_t end = lineFeed > 0 && translation[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
+        line(translation.substr(0, end));
+        translation.remove_prefix(lineFeed + 1);
+    }
+}
+
+class TriggerStringTableWriter : public NameWriter {
+public:
+    TriggerStringTableWriter(std::ostream& report, const TranslationCatalog& catalog, const TriggerStringTable& base)
+        : output_(report), catalog_(catalog), base_(base), matched_(catalog.entries().size()) {}
+
+    bool write(const NameRecord& record) override;
+    std::optional<std::string> finish() override;
+    std::vector<std::string> notices() const override { return {notice_}; }
+
+private:
+    // A translation for a number, and the place of its name in the report.
+    struct Translation {
+        std::int32_t number;
+        std::uint32_t order;
+        const TranslationCatalog::Entry* entry;
+    };
+    // A block of the table the translations change, and the bytes of its
+    // lines that replace those it holds.
+    struct Change {
+        std::size_t begin;
+        std::size_t end;
+        std::string_view translation;
+    };
+
+    void appendBlockLines(std::string_view translation);
+
+    ReportOutput output_;
+    const TranslationCatalog& catalog_;
+    const TriggerStringTable& base_;
+    std::vector<bool> matched_;  // by the catalog's entries
+    std::vector<Translation> translations_;
+    std::uint32_t order_ = 0;
+    std::uint64_t literalNames_ = 0;
+    bool translatesAName_ = false;
+    bool tooLarge_ = false;
+    std::string notice_;
+};
+
+bool TriggerStringTableWriter::write(const NameRecord& record) {
+    if (tooLarge_) return false;
+    const std::optional<CatalogKey> key = catalogKeyOf(record);
+    if (!key) return true;
+    const TranslationCatalog::Entry* const entry = catalog_.find(*key);
+    if (entry == nullptr) return true;
+    matched_[static_cast<std::size_t>(entry - catalog_.entries().data())] = true;
+    if (entry->fuzzy || entry->plural || entry->translation.empty()) return true;
+    translatesAName_ = true;
+    // Literal text stands in the object data: no table translates it.
+    if (!record.string) {
+        ++literalNames_;
+        return true;
+    }
+    if (translations_.size() == translations_.capacity()) {
+        const std::size_t capacity = std::max<std::size_t>(1024, 2 * translations_.capacity());
+        if (capacity * sizeof(Translation) > kTableWriterMemoryLimit) {
+            tooLarge_ = true;
+            return false;
+        }
+        translations_.reserve(capacity);
+    }
+    translations_.push_back({*record.string, order_++, entry});
+    return true;
+}
+
+void TriggerStringTableWriter::appendBlockLines(std::string_view translation) {
+    // Each line ends in a line feed alone: a CR before it would be read as
+    // part of the line. A line that ends in CR (as a table with CR LF line
+    // ends gives its texts) keeps it, and so looks like the table's others.
+    forEachBlockLine(translation, [&](std::string_view line) {
+        output_.appendInSlices(line);
+        output_.buffer().push_back('\n');
+        output_.flushIfLong();
+    });
+}
+
+std::optional<std::string> TriggerStringTableWriter::finish() {
+    if (tooLarge_) {
+        return "the translations would take more than " + std::to_string(kTableWriterMemoryLimit >> 20) +
+               " MiB of memory, the most the tool takes for them";
+    }
+    // What the catalog says that no table can carry.
+    std::uint64_t fuzzy = 0;
+    std::uint64_t unmatched = 0;
+    for (std::size_t index = 0; index < catalog_.entries().size(); ++index) {
+        const TranslationCatalog::Entry& entry = catalog_.entries()[index];
+        if (entry.translation.empty()) continue;
+        if (entry.fuzzy) {
+            ++fuzzy;
+        } else if (entry.plural || !matched_[index]) {
+            ++unmatched;
+        }
+    }
+    if (!translatesAName_) {
+        const bool translates = std::any_of(catalog_.entries().begin(), catalog_.entries().end(),
+                                            [](const auto& entry) { return !entry.translation.empty(); });
+        throw RunError(catalog_.name(),
+                       translates ? "none of its translations is of a name of this map (a catalog of another map, or "
+                                    "of an older version of it: msgmerge it with this map's template)"
+                                  : "it holds no translation (a template, or a catalog not yet translated)");
+    }
+
+    // Of the translations of a number, the first in the report's order.
+    std::stable_sort(translations_.begin(), translations_.end(),
+                     [](const Translation& a, const Translation& b) { return a.number < b.number; });
+    std::uint64_t disagreeing = 0;
+    std::vector<Change> changes;
+    std::vector<const Translation*> added;  // numbers the table lacks, ascending
+    for (std::size_t first = 0, next = 0; first < translations_.size(); first = next) {
+        const Translation& chosen = translations_[first];
+        bool disagrees = false;
+        for (next = first + 1; next < translations_.size() && translations_[next].number == chosen.number; ++next) {
+            disagrees = disagrees || translations_[next].entry->translation != chosen.entry->translation;
+        }
+        disagreeing += disagrees;
+        const std::string_view text = chosen.entry->translation;
+        // A line that begins with "}" would close the block.
+        bool closes = false;
+        forEachBlockLine(text, [&](std::string_view line) { closes = closes || line.starts_with('}'); });
+        if (closes) {
+            throw RunError(catalog_.name() + ":" + std::to_string(chosen.entry->translationLine),
+                           "the translation has a line that begins with \"}\", which ends a block of trigger strings: "
+                           "no table can hold it");
+        }
+        const std::optional<TriggerString> stored = base_.find(chosen.number);
+        if (stored && compareBytes(TextPieces(*stored, false), TextPieces({text}, false)) == 0) continue;
+        if (const std::optional<TriggerStringTable::BlockLines> lines = base_.blockLines(chosen.number)) {
+            changes.push_back({lines->begin, lines->end, text});
+        } else {
+            added.push_back(&chosen);
+        }
+    }
+
+    // The table as it was, but for the blocks changed.
+    const std::string_view file = base_.file();
+    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.begin < b.begin; });
+    const std::size_t firstLineFeed = file.find('\n');
+    const std::string_view lineEnd =
+        firstLineFeed == std::string_view::npos || (firstLineFeed > 0 && file[firstLineFeed - 1] == '\r') ? "\r\n"sv
+                                                                                                           : "\n"sv;
+    std::size_t at = 0;
+    for (const Change& change : changes) {
+        output_.appendInSlices(file.substr(at, change.begin - at));
+        appendBlockLines(change.translation);
+        at = change.end;
+    }
+    output_.appendInSlices(file.substr(at));
+    // New blocks at the end, in the table's own line ends; a new table
+    // begins with a byte-order mark, as current editors write it.
+    if (!added.empty()) {
+        std::string& out = output_.buffer();
+        if (file.empty()) {
+            out.append(kUtf8ByteOrderMark);
+        } else if (!file.ends_with('\n')) {
+            out.append(lineEnd);
+        }
+        for (const Translation* translation : added) {
+            if (!file.empty() || translation != added.front()) out.append(lineEnd);
+            out.append("STRING "sv).append(std::to_string(translation->number)).append(lineEnd);
+            out.append("{"sv).append(lineEnd);
+            appendBlockLines(translation->entry->translation);
+            out.append("}"sv).append(lineEnd);
+            output_.flushIfLong();
+        }
+    }
+    output_.flush();
+
+    const std::uint64_t written = changes.size() + added.size();
+    notice_ = catalog_.name() + ": " + counted(written, "block", "blocks") + " of trigger strings written; not written: " +
+              counted(fuzzy, "fuzzy entry", "fuzzy entries") + ", " +
+              counted(unmatched, "entry that matches no name of the map", "entries that match no name of the map") +
+              ", " + counted(literalNames_, "name that the object data gives as text", "names that the object data gives as text") +
+              ", " + counted(disagreeing, "number with two translations (the first kept)", "numbers with two translations (the first kept)");
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::unique_ptr<NameWriter> makeTriggerStringTableWriter(std::ostream& report, const TranslationCatalog& catalog,
+                                                         const TriggerStringTable& base) {
+    return std::make_unique<TriggerStringTableWriter>(report, catalog, base);
+}
+
+}  // namespace unitnames
