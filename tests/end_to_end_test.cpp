@@ -33,6 +33,7 @@ namespace {
 
 const std::string kUsage =
     "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [--] MAP\n"
+    "       unitnames -f wts -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 const std::string kOldReport = "an earlier report\r\n";
 
@@ -281,10 +282,20 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
         {"the text format", {"-f", "text", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
         {"--format=text", {"--format=text", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
         {"an unknown format", {"--format", "xml", "MAP"}, 2, "",
-         "unitnames: --format xml: unknown format; the formats are text, json, csv and po" + usageError, {}},
+         "unitnames: --format xml: unknown format; the formats are text, json, csv, po and wts" + usageError, {}},
         {"an unknown format, short", {"-fJSON", "MAP"}, 2, "",
-         "unitnames: -fJSON: unknown format; the formats are text, json, csv and po" + usageError, {}},
-        {"-f without a format", {"-f"}, 2, "", "unitnames: -f: needs a format (text, json, csv or po)" + usageError, {}},
+         "unitnames: -fJSON: unknown format; the formats are text, json, csv, po and wts" + usageError, {}},
+        {"-f without a format", {"-f"}, 2, "", "unitnames: -f: needs a format (text, json, csv, po or wts)" + usageError, {}},
+        {"a table without a catalog", {"-f", "wts", "MAP"}, 2, "",
+         "unitnames: -f wts: needs a catalog (-c FILE) whose translations the table takes" + usageError, {}},
+        {"a catalog with another format", {"-c", "de.po", "-f", "csv", "MAP"}, 2, "",
+         "unitnames: -c de.po: goes with -f wts only: a catalog is written into a trigger-string table" + usageError, {}},
+        {"a table in every language", {"--format=wts", "--catalog=de.po", "-l", "all", "MAP"}, 2, "",
+         "unitnames: -l all: cannot go with -f wts: a table holds one language; write one per language" + usageError,
+         {}},
+        {"-c without a file", {"-f", "wts", "-c"}, 2, "", "unitnames: -c: needs a file name" + usageError, {}},
+        {"--catalog= without a file", {"-f", "wts", "--catalog=", "MAP"}, 2, "",
+         "unitnames: --catalog=: needs a file name" + usageError, {}},
         // The sample map carries no language of its own: its default texts,
         // and a notice.
         {"a language the map does not carry", {"--locale", "de_de", "MAP"}, 0, "",
@@ -1336,7 +1347,9 @@ TEST_F(EndToEnd, WritesTheKindAndLevelOfEveryName) {
         SCOPED_TRACE(records[i].dump());
         EXPECT_EQ(records[i]["kind"], kinds[i].first);
         EXPECT_EQ(records[i].contains("level"), kinds[i].second.has_value());
-        if (kinds[i].second) EXPECT_EQ(records[i]["level"], *kinds[i].second);
+        if (kinds[i].second) {
+            EXPECT_EQ(records[i]["level"], *kinds[i].second);
+        }
     }
     EXPECT_EQ(records[7]["member"], "war3mapSkin.w3q");
 
@@ -1366,6 +1379,232 @@ TEST_F(EndToEnd, WritesTheKindAndLevelOfEveryName) {
               "\"hfoo\": unam=Footman\r\n\"I000rin1\": unam=Ring of Protection\r\n\"I000rin1\": unsf=(+2)\r\n"
               "\"LTlt\": dnam=Summer Tree\r\n\"A000AHfn\": anam=Frost Nova\r\n"
               "\"Rhme\": gnam=Iron Forged Swords\r\n\"Rhme\": gnam=Steel Forged Swords\r\n");
+}
+
+// A translator's work in a catalog: the msgstr of each context given.
+std::string translate(std::string catalog, const std::vector<std::pair<std::string, std::string>>& translations) {
+    for (const auto& [context, translation] : translations) {
+        const std::size_t entry = catalog.find("msgctxt \"" + context + "\"\n");
+        EXPECT_NE(entry, std::string::npos) << context;
+        const std::size_t msgstr = catalog.find("\nmsgstr ", entry) + 1;
+        const std::size_t end = catalog.find('\n', msgstr);
+        catalog.replace(msgstr, end - msgstr, "msgstr \"" + translation + "\"");
+    }
+    return catalog;
+}
+
+// The translator's loop: a catalog of the map in a language, its
+// translations filled in, written back into the language's trigger
+// strings, which placed in the map give the names in the language; from a
+// map with a table of the language's own and from one without, kept in a
+// folder and in an archive. A catalog the map's own table gave, written
+// back onto that table, changes no byte.
+TEST_F(EndToEnd, WritesTranslationsBackIntoTheTable) {
+    const std::string germanCsv =
+        "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,Herr Aldric,deDE,locale,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,\"Dorfbewohnerin\r\",deDE,locale,units,\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,\r\n";
+    for (const bool withGerman : {true, false}) {
+        for (const bool folder : {true, false}) {
+            SCOPED_TRACE(std::string(withGerman ? "a map with German strings" : "a map without") +
+                         (folder ? ", a folder" : ", an archive"));
+            fs::remove_all(maps_);
+            fs::create_directories(maps_);
+            std::vector<std::pair<std::string, std::string>> members = {{"war3map.w3u", translatedUnitData()},
+                                                                          {"war3map.wts", kDefaultStrings}};
+            if (withGerman) members.push_back({"_Locales/deDE.w3mod/war3map.wts", kGermanStrings});
+            // The table goes where current editors keep it.
+            const auto place = [&](const std::string& table) {
+                std::vector<std::pair<std::string, std::string>> placed = members;
+                if (withGerman) placed.pop_back();
+                if (!table.empty()) placed.push_back({"_Locales/deDE.w3mod/war3map.wts", table});
+                if (folder) return writeFolder(placed);
+                std::vector<mw::Member> archived;
+                for (const auto& [name, bytes] : placed) {
+                    std::string member = name;
+                    std::replace(member.begin(), member.end(), '/', '\\');
+                    archived.push_back({member, bytes});
+                }
+                return writeMap(archived);
+            };
+            const fs::path map = place(withGerman ? kGermanStrings : "");
+            const std::string carriesNone =
+                withGerman ? "" : "unitnames: " + map.string() + ": carries no trigger strings in deDE; ";
+
+            ToolResult result = run({"-f", "po", "-l", "deDE", "-o", "de.po", map.string()});
+            ASSERT_EQ(result.exitStatus, 0) << result.err;
+            const std::string catalog = readFile(work_ / "de.po");
+            // Written back as it is: the table the catalog came from, byte
+            // for byte.
+            if (withGerman) {
+                result = run({"-f", "wts", "-c", "de.po", "-l", "deDE", "-o", "de.wts", map.string()});
+                EXPECT_EQ(result.exitStatus, 0) << result.err;
+                EXPECT_EQ(result.err, "unitnames: de.po: 0 blocks of trigger strings written; not written: 0 fuzzy "
+                                      "entries, 0 entries that match no name of the map, 0 names that the object "
+                                      "data gives as text, 0 numbers with two translations (the first kept)\n");
+                EXPECT_EQ(readFile(work_ / "de.wts"), kGermanStrings);
+            }
+
+            // Translated, and written back.
+            writeFile(work_ / "de.po", translate(catalog, {{"hfoo/upro", "Herr Aldric"},
+                                                           {"hpea/unam", "Dorfbewohnerin\\r"},
+                                                           {"hfoo/unam", "Fußsoldat"}}));
+            result = run({"--format=wts", "--catalog=de.po", "--locale", "de-DE", "-o", "de.wts", map.string()});
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_EQ(result.err,
+                      (withGerman ? "" : carriesNone + "the table written is a new one\n") +
+                          "unitnames: de.po: 2 blocks of trigger strings written; not written: 0 fuzzy entries, 0 "
+                          "entries that match no name of the map, 1 name that the object data gives as text, 0 "
+                          "numbers with two translations (the first kept)\n");
+            const std::string table = readFile(work_ / "de.wts");
+            EXPECT_EQ(table, withGerman ? "\xEF\xBB\xBFSTRING 2\n{\nDorfbewohnerin\r\n}\nSTRING 3\n{\nNur auf Deutsch\n}\n"
+                                          "\nSTRING 1\n{\nHerr Aldric\n}\n"
+                                        : "\xEF\xBB\xBFSTRING 1\r\n{\r\nHerr Aldric\n}\r\n\r\n"
+                                          "STRING 2\r\n{\r\nDorfbewohnerin\r\n}\r\n");
+
+            // Placed in the map: the names in German.
+            const fs::path translated = place(table);
+            result = run({"-f", "csv", "-l", "deDE", "-o", "-", translated.string()});
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            std::string expected = germanCsv;
+            if (!withGerman) expected.replace(expected.find("Nur auf Deutsch,deDE,locale"), 27, ",deDE,missing");
+            EXPECT_EQ(result.rawOut, expected);
+        }
+    }
+}
+
+// A map translated in place, one copy per language, as older maps are: its
+// default trigger strings written, in a map folder into the member itself,
+// which the run reads whole before the new table replaces it. Every other
+// member, and an archive, stays refused.
+TEST_F(EndToEnd, WritesTheTableItStartsFromInAMapFolder) {
+    const fs::path folder = writeFolder({{"war3map.w3u", translatedUnitData()}, {"war3map.wts", kDefaultStrings}});
+    ToolResult result = run({"-f", "po", "-o", "de.po", folder.string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    writeFile(work_ / "de.po", translate(readFile(work_ / "de.po"), {{"hpea/unam", "Dorfbewohner\\r"}}));
+    result = run({"-f", "wts", "-c", "de.po", "-o", (folder / "war3map.wts").string(), folder.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(folder / "war3map.wts"),
+              "\xEF\xBB\xBFSTRING 1\r\n{\r\nSir Aldric\r\n}\r\nSTRING 2\r\n{\r\nDorfbewohner\r\n}\r\n");
+    result = run({"-o", "-", folder.string()});
+    EXPECT_EQ(result.rawOut, "\"hfoo\": unam=Footman\r\n\"hfoo\": upro=Sir Aldric\r\r\n\"hfoo\": unsf=\r\n"
+                             "\"hpea\": unam=Dorfbewohner\r\r\n\"hpea\": upro=\r\n");
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder)) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"war3map.w3u", "war3map.wts"}));
+
+    // Another member, the table of a language not asked for, the archive.
+    const fs::path archive =
+        writeMap({{"war3map.w3u", translatedUnitData()}, {"war3map.wts", kDefaultStrings}}, {}, "archive.w3x");
+    for (const auto& [path, options] :
+         {std::pair{folder / "war3map.w3u", std::vector<std::string>{}},
+          std::pair{folder / "war3map.wts", std::vector<std::string>{"-l", "deDE"}},
+          std::pair{archive, std::vector<std::string>{}}}) {
+        SCOPED_TRACE(path.string());
+        const std::string before = readFile(path);
+        std::vector<std::string> args = {"-f", "wts", "-c", "de.po", "-o", path.string()};
+        args.insert(args.end(), options.begin(), options.end());
+        args.push_back(path == archive ? archive.string() : folder.string());
+        result = run(args);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_NE(result.err.find("unitnames: " + path.string() + ": cannot replace: it is the map being read\n"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_EQ(readFile(path), before);
+    }
+}
+
+// Catalogs that cannot be written into a table: one message, naming the
+// catalog (and its line), and the earlier report left as it was.
+TEST_F(EndToEnd, RefusesACatalogItCannotWrite) {
+    const fs::path map = writeMap({{"war3map.w3u", translatedUnitData()}, {"war3map.wts", kDefaultStrings}});
+    const std::string good = "msgctxt \"hpea/unam\"\nmsgid \"Villager\\r\"\nmsgstr \"Dorfbewohner\"\n";
+    struct Case {
+        const char* name;
+        std::string catalog;
+        std::string error;  // after "unitnames: "
+        std::vector<std::string> options = {};
+    };
+    const std::vector<Case> cases = {
+        {"a syntax error", good + "\nmsgid \"a\"\nmsgid \"b\"\nmsgstr \"\"\n",
+         "c.po:6: a second msgid before the entry's msgstr"},
+        {"not UTF-8", "msgctxt \"hpea/unam\"\nmsgid \"Villager\\r\"\nmsgstr \"Dorf\xFC\"\n", "c.po:3: a string that is not UTF-8"},
+        {"a charset", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=CP1252\\n\"\n\n" + good,
+         "c.po:2: the catalog's charset is CP1252, and the tool reads UTF-8: convert it with msgconv --to-code=UTF-8"},
+        {"another language", "msgid \"\"\nmsgstr \"Language: fr_FR\\n\"\n\n" + good,
+         "c.po:2: the catalog is in fr_FR, not in deDE, the language asked for", {"-l", "deDE"}},
+        {"a catalog of another map", "msgctxt \"h000/unam\"\nmsgid \"Knight\"\nmsgstr \"Ritter\"\n",
+         "c.po: none of its translations is of a name of this map (a catalog of another map, or of an older version "
+         "of it: msgmerge it with this map's template)"},
+        {"a template", "msgctxt \"hpea/unam\"\nmsgid \"Villager\\r\"\nmsgstr \"\"\n",
+         "c.po: it holds no translation (a template, or a catalog not yet translated)"},
+        {"a translation no table can hold", "msgctxt \"hpea/unam\"\nmsgid \"Villager\\r\"\nmsgstr \"\"\n\"a\\n\"\n\"}\"\n",
+         "c.po:3: the translation has a line that begins with \"}\", which ends a block of trigger strings: no table "
+         "can hold it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(work_ / "c.po", c.catalog);
+        writeFile(report(), kOldReport);
+        std::vector<std::string> args = {"-f", "wts", "-c", "c.po"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(map.string());
+        const ToolResult result = run(args);
+        fs::remove(work_ / "c.po");
+        EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "unitnames: " + c.error + "\n");
+        EXPECT_EQ(readFile(report()), kOldReport);
+    }
+
+    // What is not a catalog file, or too large to read, refused before it
+    // is read.
+    fs::remove(report());
+    fs::create_directory(work_ / "dir.po");
+    ToolResult result = run({"-f", "wts", "-c", "dir.po", map.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: dir.po: cannot open: it is a directory, not a file\n");
+    fs::remove(work_ / "dir.po");
+    writeFile(work_ / "huge.po", "");
+    fs::resize_file(work_ / "huge.po", (std::uint64_t{256} << 20) + 1);
+    result = run({"-f", "wts", "-c", "huge.po", map.string()}, smallArchiveLimits());
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: huge.po: too large: its 268435457 bytes pass the limit of 256 MiB for a catalog\n");
+    expectSmallArchivePeakMemory(result);
+    fs::remove(work_ / "huge.po");
+    EXPECT_FALSE(fs::exists(report()));
+    if (unitnames::testing::underRunner()) return;  // devices are not files of Windows
+    result = run({"-f", "wts", "-c", "/dev/zero", map.string()});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: /dev/zero: cannot open: it is a device, not a file\n");
+}
+
+// A catalog from standard input, or from a named pipe, as from a file.
+TEST_F(EndToEnd, ReadsACatalogFromAPipe) {
+    const fs::path map = writeMap({{"war3map.w3u", translatedUnitData()}, {"war3map.wts", kDefaultStrings}});
+    writeFile(work_ / "de.po", "msgctxt \"hpea/unam\"\nmsgid \"Villager\\r\"\nmsgstr \"Dorfbewohner\\r\"\n");
+    const std::string expected = "\xEF\xBB\xBFSTRING 1\r\n{\r\nSir Aldric\r\n}\r\nSTRING 2\r\n{\r\nDorfbewohner\r\n}\r\n";
+    const std::string tool = unitnames::testing::toolShellCommand({"-f", "wts", "-c", "-", "-o", "-", map.string()});
+    for (const std::string& shell : {tool + " < de.po", "cat de.po | " + tool}) {
+        SCOPED_TRACE(shell);
+        const ToolResult result = unitnames::testing::runCommand({"sh", "-c", shell}, work_);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.rawOut, expected);
+        EXPECT_NE(result.err.find("unitnames: standard input: 1 block of trigger strings written"), std::string::npos)
+            << result.err;
+    }
+    if (unitnames::testing::underRunner()) return;  // named pipes are not files of Windows folders
+    ASSERT_EQ(mkfifo((work_ / "pipe.po").c_str(), 0644), 0);
+    const ToolResult result = unitnames::testing::runCommand(
+        {"sh", "-c",
+         "cat de.po > pipe.po & " + unitnames::testing::toolShellCommand({"-f", "wts", "-c", "pipe.po", "-o", "-", map.string()})},
+        work_);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.rawOut, expected);
 }
 
 TEST_F(EndToEnd, KeepsTheLinesBeforeUnitDataThatEndsEarly) {

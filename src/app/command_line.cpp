@@ -201,8 +201,8 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         if (takeValue("-l", "--locale", kNeedsLocale, takeLocale)) continue;
         if (takeValue("-k", "--kinds", kNeedsKinds, takeKinds)) continue;
         if (text == "-c" || text == "--catalog") {
-            catalogOption = text;
             line.run.catalogPath = takeFile(text);
+            catalogOption = text + " " + asText(line.run.catalogPath);
         } else if (text.starts_with("--catalog=")) {
             catalogOption = text;
             line.run.catalogPath = fromText(std::string_view(text).substr(10));

@@ -1,0 +1,187 @@
+// A catalog's translations written into a trigger-string table: the bytes
+// written, for tables of every shape, and what the tool then reads from
+// them: each translation exactly (a line feed without CR reads back as
+// CR LF), every other text as it was.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "catalog/translation_catalog.h"
+#include "common/run_error.h"
+#include "report/report_format.h"
+#include "strings/trigger_string_table.h"
+
+using namespace std::string_literals;
+using unitnames::NameRecord;
+using unitnames::ObjectTable;
+using unitnames::Resolution;
+using unitnames::TranslationCatalog;
+using unitnames::TriggerStringTable;
+
+namespace {
+
+// A name the walk gives: a reference to `number`, resolved through `table`,
+// or (without a number) literal text.
+NameRecord name(const char* object, std::optional<std::int32_t> number, const TriggerStringTable& table,
+                const char* literal = "") {
+    NameRecord record{object, ObjectTable::kStandard, "war3map.w3u", 0, "unam", number, {literal}};
+    if (number) {
+        const std::optional<unitnames::TriggerString> found = table.find(*number);
+        record.text = found.value_or(unitnames::TriggerString{});
+        record.resolved = found ? Resolution::kDefault : Resolution::kMissing;
+    }
+    return record;
+}
+
+struct Written {
+    std::string table;
+    std::string notice;
+};
+
+// `base` with the translations of `catalog` written into it, for the names
+// that `names` gives, resolved through `defaults`.
+Written written(const std::string& base, const std::string& catalogText, const TriggerStringTable& defaults,
+                const std::vector<std::pair<const char*, std::optional<std::int32_t>>>& names) {
+    const TriggerStringTable table(base);
+    const TranslationCatalog catalog(catalogText, "c.po", "", std::uint64_t{1} << 30);
+    std::ostringstream report;
+    unitnames::ReportContext context;
+    context.catalog = &catalog;
+    context.table = &table;
+    const auto writer = unitnames::makeNameWriter(unitnames::ReportFormat::kWts, report, context);
+    for (const auto& [object, number] : names) EXPECT_TRUE(writer->write(name(object, number, defaults, object)));
+    EXPECT_FALSE(writer->walkAgain());
+    EXPECT_EQ(writer->finish(), std::nullopt);
+    return {report.str(), writer->notices().at(0)};
+}
+
+std::string entry(const std::string& context, const std::string& source, const std::string& translation,
+                  bool fuzzy = false) {
+    return std::string(fuzzy ? "#, fuzzy\n" : "") + "msgctxt \"" + context + "\"\nmsgid \"" + source + "\"\nmsgstr \"" +
+           translation + "\"\n\n";
+}
+
+std::string notice(int written, int fuzzy, int unmatched, int literal, int disagreeing) {
+    const auto count = [](int n, const std::string& one, const std::string& many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return "c.po: " + count(written, "block", "blocks") + " of trigger strings written; not written: " +
+           count(fuzzy, "fuzzy entry", "fuzzy entries") + ", " +
+           count(unmatched, "entry that matches no name of the map", "entries that match no name of the map") + ", " +
+           count(literal, "name that the object data gives as text", "names that the object data gives as text") + ", " +
+           count(disagreeing, "number with two translations (the first kept)",
+                 "numbers with two translations (the first kept)");
+}
+
+TEST(TriggerStringTableWriter, WritesTheTranslationsAndKeepsEveryOtherByte) {
+    struct Case {
+        const char* name;
+        std::string defaults;  // the map's default trigger strings
+        std::string base;      // the table written into
+        std::string catalog;
+        std::vector<std::pair<const char*, std::optional<std::int32_t>>> names;
+        std::string table;                            // what is written
+        std::vector<std::pair<int, std::string>> reads;  // what the tool reads from it
+        std::string notice;
+    };
+    const std::string defaults = "STRING 1\n{\nOne\n}\nSTRING 2\n{\nTwo\n}\nSTRING 3\n{\nThree\n}\n";
+    const std::vector<Case> cases = {
+        {"a block of a table with line feeds",
+         defaults, "STRING 1\n{\nEins\n}\n// note\n\nSTRING 2\n{\nZwo\n}\n",
+         entry("a/unam", "Two", "Zwei"), {{"a", 2}},
+         "STRING 1\n{\nEins\n}\n// note\n\nSTRING 2\n{\nZwei\n}\n", {{1, "Eins"}, {2, "Zwei"}}, notice(1, 0, 0, 0, 0)},
+        {"a table with a byte-order mark and CR LF: a translation ending in CR keeps the table's look",
+         defaults, "\xEF\xBB\xBFSTRING 1\r\n// Eins\r\n{\r\nEins\r\n}\r\n\r\nSTRING 2\r\n{\r\nZwo\r\n}\r\n",
+         entry("a/unam", "Two", "Zwei\\r"), {{"a", 2}},
+         "\xEF\xBB\xBFSTRING 1\r\n// Eins\r\n{\r\nEins\r\n}\r\n\r\nSTRING 2\r\n{\r\nZwei\r\n}\r\n",
+         {{1, "Eins\r"}, {2, "Zwei\r"}}, notice(1, 0, 0, 0, 0)},
+        {"a translation without CR in a table with CR LF: its line ends in a line feed alone, so that it reads back",
+         defaults, "STRING 2\r\n{\r\nZwo\r\n}\r\n", entry("a/unam", "Two", "Zwei"), {{"a", 2}},
+         "STRING 2\r\n{\r\nZwei\n}\r\n", {{2, "Zwei"}}, notice(1, 0, 0, 0, 0)},
+        {"lines joined by CR LF, and a line feed alone, which reads back as CR LF",
+         defaults, "STRING 2\n{\nZwo\n}\nSTRING 3\n{\nDrei\n}\n",
+         entry("a/unam", "Two", "Erste\\r\\nZweite") + entry("b/unam", "Three", "Erste\\nZweite\\r\\n"),
+         {{"a", 2}, {"b", 3}},
+         "STRING 2\n{\nErste\nZweite\n}\nSTRING 3\n{\nErste\nZweite\n\n}\n",
+         {{2, "Erste\r\nZweite"}, {3, "Erste\r\nZweite\r\n"}}, notice(2, 0, 0, 0, 0)},
+        {"a number stored twice: the block that wins is changed, the other kept",
+         defaults, "STRING 2\n{\nErste\n}\nSTRING 2\n{\nZweite\n}\nSTRING 002\n{\n\0cut\n}\n"s,
+         entry("a/unam", "Two", "Zwei"), {{"a", 2}},
+         "STRING 2\n{\nErste\n}\nSTRING 2\n{\nZweite\n}\nSTRING 002\n{\nZwei\n}\n", {{2, "Zwei"}},
+         notice(1, 0, 0, 0, 0)},
+        {"numbers the table lacks: new blocks at the end, ascending, in the table's line ends",
+         defaults, "STRING 1\r\n{\r\nEins\r\n}", entry("b/unam", "Three", "Drei") + entry("a/unam", "Two", "Zwei\\r"),
+         {{"b", 3}, {"a", 2}},
+         "STRING 1\r\n{\r\nEins\r\n}\r\n\r\nSTRING 2\r\n{\r\nZwei\r\n}\r\n\r\nSTRING 3\r\n{\r\nDrei\n}\r\n",
+         {{1, "Eins\r"}, {2, "Zwei\r"}, {3, "Drei"}}, notice(2, 0, 0, 0, 0)},
+        {"a new table: a byte-order mark and CR LF",
+         defaults, "", entry("a/unam", "Two", "Zwei") + entry("b/unam", "One", "Eins"), {{"a", 2}, {"b", 1}},
+         "\xEF\xBB\xBFSTRING 1\r\n{\r\nEins\n}\r\n\r\nSTRING 2\r\n{\r\nZwei\n}\r\n", {{1, "Eins"}, {2, "Zwei"}},
+         notice(2, 0, 0, 0, 0)},
+        {"a block that holds the translation already is left as it is",
+         defaults, "STRING 2\r\n{\r\nZwei\r\n}\r\n", entry("a/unam", "Two", "Zwei\\r"), {{"a", 2}},
+         "STRING 2\r\n{\r\nZwei\r\n}\r\n", {{2, "Zwei\r"}}, notice(0, 0, 0, 0, 0)},
+        {"what a table cannot carry: fuzzy, matching no name, literal text, two translations of one number",
+         defaults, "STRING 2\n{\nZwo\n}\n",
+         entry("a/unam", "Two", "Zwei") + entry("b/unam", "Two", "Zwo!") + entry("c/unam", "Three", "Drei", true) +
+             entry("d/unam", "d", "Literal") + entry("e/unam", "Gone", "Weg") + entry("f/unam", "Two", ""),
+         {{"a", 2}, {"b", 2}, {"c", 3}, {"d", std::nullopt}, {"f", 2}},
+         "STRING 2\n{\nZwei\n}\n", {{2, "Zwei"}}, notice(1, 1, 1, 1, 1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TriggerStringTable defaultTable(c.defaults);
+        const Written result = written(c.base, c.catalog, defaultTable, c.names);
+        EXPECT_EQ(result.table, c.table);
+        EXPECT_EQ(result.notice, c.notice);
+        // Read back as the tool reads trigger strings.
+        const TriggerStringTable readBack(result.table);
+        for (const auto& [number, text] : c.reads) EXPECT_EQ(readBack.entry(number).str(), text) << "number " << number;
+    }
+}
+
+// A translation with a line that begins with "}" would end its block: the
+// run fails, naming the catalog's line. A catalog none of whose
+// translations is of a name of the map fails too.
+TEST(TriggerStringTableWriter, RefusesWhatNoTableCanHold) {
+    const TriggerStringTable defaults("STRING 2\n{\nTwo\n}\n");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"msgctxt \"a/unam\"\nmsgid \"Two\"\nmsgstr \"\"\n\"first\\n\"\n\"} second\"\n",
+         "c.po:3: the translation has a line that begins with \"}\", which ends a block of trigger strings: no table "
+         "can hold it"},
+        {"\n\nmsgctxt \"a/unam\"\nmsgid \"Two\"\nmsgstr \"}\"\n",
+         "c.po:5: the translation has a line that begins with \"}\", which ends a block of trigger strings: no table "
+         "can hold it"},
+        {"msgctxt \"b/unam\"\nmsgid \"Two\"\nmsgstr \"Zwei\"\nmsgctxt \"a/unam\"\nmsgid \"Three\"\nmsgstr \"Drei\"\n",
+         "c.po: none of its translations is of a name of this map (a catalog of another map, or of an older version "
+         "of it: msgmerge it with this map's template)"},
+        {"msgctxt \"a/unam\"\nmsgid \"Two\"\nmsgstr \"\"\n",
+         "c.po: it holds no translation (a template, or a catalog not yet translated)"},
+        {"#, fuzzy\nmsgctxt \"a/unam\"\nmsgid \"Two\"\nmsgstr \"Zwei\"\n",
+         "c.po: none of its translations is of a name of this map (a catalog of another map, or of an older version "
+         "of it: msgmerge it with this map's template)"},
+    };
+    for (const auto& [catalogText, message] : cases) {
+        SCOPED_TRACE(catalogText);
+        const TriggerStringTable table("STRING 2\n{\nZwo\n}\n");
+        const TranslationCatalog catalog(catalogText, "c.po", "", std::uint64_t{1} << 30);
+        std::ostringstream report;
+        unitnames::ReportContext context;
+        context.catalog = &catalog;
+        context.table = &table;
+        const auto writer = unitnames::makeNameWriter(unitnames::ReportFormat::kWts, report, context);
+        writer->write(name("a", 2, defaults));
+        try {
+            writer->finish();
+            ADD_FAILURE() << "written";
+        } catch (const unitnames::RunError& error) {
+            EXPECT_EQ(error.messages(), std::vector<std::string>{message});
+        }
+        EXPECT_EQ(report.str(), "");
+    }
+}
+
+}  // namespace
