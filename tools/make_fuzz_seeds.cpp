@@ -74,6 +74,18 @@ int main(int argc, char** argv) {
     // As current editors save maps: version 3, the names in the skin member.
     const mw::CurrentUnitData current = mw::generateCurrentUnitData(3, 3);
 
+    // Catalogs for the names the catalog target writes into its table.
+    const fs::path catalogs = out / "translation_catalog";
+    writeSeed(catalogs, "names.po",
+              "msgid \"\"\nmsgstr \"\"\n\"Language: de_DE\\n\"\n\"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+              "#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"a/unam\"\nmsgid \"One\"\nmsgstr \"Eins\\r\"\n\n"
+              "msgctxt \"b/unam\"\nmsgid \"Three\"\nmsgstr \"\"\n\"Drei\\n\"\n\"Zeilen\"\n\n"
+              "#, fuzzy\nmsgctxt \"c/unam\"\nmsgid \"Literal\"\nmsgstr \"Wort\"\n\n"
+              "msgid \"x\"\nmsgid_plural \"xs\"\nmsgstr[0] \"y\"\nmsgstr[1] \"ys\"\n\n"
+              "#~ msgctxt \"a/unam\"\n#~ msgid \"Old\"\n#~ msgstr \"Alt\"\n");
+    writeSeed(catalogs, "crlf_escapes.po",
+              "\xEF\xBB\xBFmsgctxt \"a/unam\"\r\nmsgid \"One\"\r\nmsgstr \"\\x45\\151ns\\t\\\"\\a\\?\"\r\n");
+
     const fs::path archives = out / "map_archive";
     const fs::path scratch = out / "scratch.w3x";
     for (const mw::ArchiveVariant& variant : mw::archiveVariants()) {
