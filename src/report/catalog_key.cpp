@@ -17,6 +17,15 @@ public:
             std::memcpy(&word_, bytes.data() + at, 8);
             mixWord();
         }
+        // The rest begins a word: its bytes in their places, as addByte
+        // would put them.
+        if (count_ == 0 && at < bytes.size()) {
+            for (std::size_t i = 0; at + i < bytes.size(); ++i) {
+                word_ |= std::uint64_t{static_cast<unsigned char>(bytes[at + i])} << (8 * i);
+            }
+            count_ = static_cast<unsigned>(bytes.size() - at);
+            return;
+        }
         for (; at < bytes.size(); ++at) addByte(bytes[at]);
     }
     void add(TextPieces pieces) {
@@ -60,37 +69,53 @@ void CatalogKey::context(std::string& out) const {
 std::optional<CatalogKey> catalogKeyOf(const NameRecord& record) {
     // With a language, the record's text is the language's, where its own
     // trigger strings gave it; the source is the default text all the same.
-    const TriggerString& source = record.resolved == Resolution::kLocale ? record.defaultText : record.text;
+    const TriggerString& source = catalogSourceOf(record);
     if (source.text.empty()) return std::nullopt;
     return CatalogKey{record.object,       record.field,       record.set, record.level.value_or(0), source,
                       shownAsItIs(record.object), shownAsItIs(source)};
 }
 
 std::uint64_t catalogKeyHash(const CatalogKey& key) {
-    // The context a piece at a time: the object's codes as shown, then the
-    // ASCII that follows them.
     KeyHasher hasher;
-    hasher.add(TextPieces({key.object}, !key.objectAsItIs));
-    hasher.add("/");
-    hasher.add(key.field);
-    char digits[16];
-    const auto addNumber = [&](char before, std::int64_t number) {
-        char* end = digits + sizeof digits;
-        char* at = end;
-        const bool negative = number < 0;
-        std::uint64_t magnitude = negative ? static_cast<std::uint64_t>(-number) : static_cast<std::uint64_t>(number);
-        do {
-            *--at = static_cast<char>('0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude != 0);
-        if (negative) *--at = '-';
-        *--at = before;
-        hasher.add(std::string_view(at, static_cast<std::size_t>(end - at)));
-    };
-    if (key.set > 0) addNumber('/', key.set);
-    if (key.level != 0) addNumber(':', key.level);
+    if (key.objectAsItIs && key.object.size() <= 8 && key.field.size() <= 4) {
+        // The context in one piece, as a catalog holds it: the codes, the
+        // field and the numbers after them are short.
+        char context[8 + 1 + 4 + 2 * 12];
+        char* at = context;
+        const auto put = [&](std::string_view bytes) {
+            std::memcpy(at, bytes.data(), bytes.size());
+            at += bytes.size();
+        };
+        const auto putNumber = [&](char before, std::int64_t number) {
+            char digits[12];
+            char* end = digits + sizeof digits;
+            char* first = end;
+            std::uint64_t magnitude = number < 0 ? static_cast<std::uint64_t>(-number) : static_cast<std::uint64_t>(number);
+            do {
+                *--first = static_cast<char>('0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude != 0);
+            if (number < 0) *--first = '-';
+            *at++ = before;
+            put({first, static_cast<std::size_t>(end - first)});
+        };
+        put(key.object);
+        *at++ = '/';
+        put(key.field);
+        if (key.set > 0) putNumber('/', key.set);
+        if (key.level != 0) putNumber(':', key.level);
+        hasher.add(std::string_view(context, static_cast<std::size_t>(at - context)));
+    } else {
+        std::string context;
+        key.context(context);
+        hasher.add(TextPieces({context}, !key.objectAsItIs));
+    }
     hasher.addSeparator();
-    hasher.add(key.sourceShown());
+    if (key.sourceAsItIs && !key.source.linesJoined) {
+        hasher.add(key.source.text);
+    } else {
+        hasher.add(key.sourceShown());
+    }
     return hasher.value();
 }
 

@@ -33,6 +33,12 @@ struct CatalogKey {
     TextPieces sourceShown() const { return {source, !sourceAsItIs}; }
 };
 
+// The name a record gives in the default texts: its text, or where a
+// language's trigger strings gave its text, the default one.
+inline const TriggerString& catalogSourceOf(const NameRecord& record) {
+    return record.resolved == Resolution::kLocale ? record.defaultText : record.text;
+}
+
 // The key of the name `record` gives, in the default texts; nothing for a
 // name whose default text is empty, which no catalog holds.
 std::optional<CatalogKey> catalogKeyOf(const NameRecord& record);

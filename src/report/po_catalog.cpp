@@ -193,6 +193,8 @@ private:
     // (then tooLarge_).
     Group* group(const CatalogKey& key, std::uint64_t hash, bool add);
     bool growTable();
+    // Notes a record's hash, and how its key shows, for the second walk.
+    bool note(std::uint64_t hash, const CatalogKey& key);
     // Adds what a record of the group says to it.
     bool gather(Group& group, const NameRecord& record, const CatalogKey& key);
     Addition* addition(Group& group);
@@ -207,6 +209,11 @@ private:
     ReportContext context_;
     Walk walk_ = Walk::kGather;
     std::unique_ptr<SeenPairs> seen_;
+    // What the first walk noted of each record, in their order.
+    static constexpr std::uint64_t kObjectAsItIs = 1;
+    static constexpr std::uint64_t kSourceAsItIs = 2;
+    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> noted_;
+    std::size_t nextRecord_ = 0;
     std::vector<Group> groups_;
     std::vector<Addition> additions_;
     // Open addressing: the high half of a key's hash and its group's index
@@ -323,27 +330,30 @@ bool PoCatalogWriter::gather(Group& group, const NameRecord& record, const Catal
 
 bool PoCatalogWriter::write(const NameRecord& record) {
     if (tooLarge_ || stopped_) return false;
-    const std::optional<CatalogKey> key = catalogKeyOf(record);
-    if (!key) return true;  // nothing to translate
-    const std::uint64_t hash = catalogKeyHash(*key);
     if (walk_ == Walk::kGather) {
-        if (!seen_) {
-            const std::size_t bytes = SeenPairs::bytesFor(context_.objectDataBytes);
-            if (!hold(bytes)) return false;
-            seen_ = std::make_unique<SeenPairs>(bytes);
-        }
+        const std::optional<CatalogKey> key = catalogKeyOf(record);
+        if (!key) return true;  // nothing to translate
+        const std::uint64_t hash = catalogKeyHash(*key);
         // Every member in the order it first names something.
         memberBit(record.member);
+        if (!note(hash, *key)) return false;
         if (!seen_->note(hash)) return true;
         Group* const found = group(*key, hash, true);
         return found != nullptr && gather(*found, record, *key);
     }
+    // The records come again in the same order: each with what the first
+    // walk noted of it.
+    const TriggerString& source = catalogSourceOf(record);
+    if (source.text.empty()) return true;
+    const std::uint64_t noted = noted_[nextRecord_++];
+    const CatalogKey key{record.object, record.field, record.set, record.level.value_or(0), source,
+                         (noted & kObjectAsItIs) != 0, (noted & kSourceAsItIs) != 0};
     // The pair's first record writes its entry, with what all its records
     // say; the others have said it.
-    Group* const found = group(*key, hash, false);
-    if (found == nullptr) return writeEntry(record, *key, nullptr);
+    Group* const found = group(key, noted, false);
+    if (found == nullptr) return writeEntry(record, key, nullptr);
     if (found->markWritten()) return true;
-    if (!gather(*found, record, *key)) return false;
+    if (!gather(*found, record, key)) return false;
     if (found->addition != 0) {
         Addition& more = additions_[found->addition - 1];
         std::sort(more.numbers.begin(), more.numbers.end());
@@ -351,7 +361,31 @@ bool PoCatalogWriter::write(const NameRecord& record) {
         sortUnique(more.objects);
         sortUnique(more.sources);
     }
-    return writeEntry(record, *key, found);
+    return writeEntry(record, key, found);
+}
+
+bool PoCatalogWriter::note(std::uint64_t hash, const CatalogKey& key) {
+    if (!seen_) {
+        const std::size_t bytes = SeenPairs::bytesFor(context_.objectDataBytes);
+        if (!hold(bytes)) return false;
+        seen_ = std::make_unique<SeenPairs>(bytes);
+        // Room for as many records as the object data can hold, within half
+        // the limit: the room they do not take is never touched.
+        const std::uint64_t most = std::min<std::uint64_t>(context_.objectDataBytes / kLeastNameBytes + 1,
+                                                           kPoCatalogMemoryLimit / 2 / sizeof(std::uint64_t));
+        if (!hold(most * sizeof(std::uint64_t))) return false;
+        noted_.reserve(static_cast<std::size_t>(most));
+    }
+    if (noted_.size() == noted_.capacity()) {
+        const std::size_t capacity = 2 * noted_.capacity();
+        if (!hold((capacity - noted_.capacity()) * sizeof(std::uint64_t))) return false;
+        noted_.reserve(capacity);
+    }
+    // The high bits are the hash's, which the groups are found by; the low
+    // two say how the key shows.
+    noted_.push_back((hash & ~std::uint64_t{3}) | (key.objectAsItIs ? kObjectAsItIs : 0) |
+                     (key.sourceAsItIs ? kSourceAsItIs : 0));
+    return true;
 }
 
 bool PoCatalogWriter::walkAgain() {

@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "report/utf8.h"
 
 namespace unitnames {
@@ -28,6 +32,63 @@ std::uint64_t loadWord(const char* bytes) {
 // A high bit in each byte of `word` that is zero.
 std::uint64_t zeroBytes(std::uint64_t word) {
     return (word - kOnes) & ~word & kHighBits;
+}
+
+// Whether none of eight bytes is written other than as it is in a PO
+// string: a control byte, one outside ASCII, a double quote or a backslash.
+bool plainWord(std::uint64_t word) {
+    const std::uint64_t below = (word - 0x20 * kOnes) & ~word & kHighBits;  // a byte under 0x20
+    return (below | (word & kHighBits) | zeroBytes(word ^ (0x7F * kOnes)) | zeroBytes(word ^ ('"' * kOnes)) |
+            zeroBytes(word ^ ('\\' * kOnes))) == 0;
+}
+// Whether none of eight bytes is outside ASCII or gettext's separator.
+bool asciiWord(std::uint64_t word) {
+    return ((word & kHighBits) | zeroBytes(word ^ (kContextSeparator * kOnes))) == 0;
+}
+
+// Whether every byte of `bytes` passes `word`'s test, eight at a time: the
+// last eight overlap those before where the size is not a multiple.
+template <typename WordTest>
+bool allWords(std::string_view bytes, WordTest word) {
+    if (bytes.size() < 8) {
+        std::uint64_t padded = 0x2020202020202020u;  // blanks pass both tests
+        std::memcpy(&padded, bytes.data(), bytes.size());
+        return word(padded);
+    }
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        if (!word(loadWord(bytes.data() + at))) return false;
+    }
+    return at == bytes.size() || word(loadWord(bytes.data() + bytes.size() - 8));
+}
+
+// How many bytes at the start of `bytes` are written as they are in a PO
+// string: no control byte, nothing outside ASCII, no double quote or
+// backslash. Names are mostly such bytes: sixteen at a time.
+std::size_t plainPrefix(std::string_view bytes) {
+    std::size_t at = 0;
+#ifdef __SSE2__
+    const __m128i space = _mm_set1_epi8(0x20);
+    const __m128i del = _mm_set1_epi8(0x7F);
+    const __m128i quote = _mm_set1_epi8('"');
+    const __m128i backslash = _mm_set1_epi8('\\');
+    for (; at + 16 <= bytes.size(); at += 16) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + at));
+        // Compared as signed bytes, those outside ASCII are below the blank.
+        const __m128i special =
+            _mm_or_si128(_mm_or_si128(_mm_cmplt_epi8(chunk, space), _mm_cmpeq_epi8(chunk, del)),
+                         _mm_or_si128(_mm_cmpeq_epi8(chunk, quote), _mm_cmpeq_epi8(chunk, backslash)));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(special));
+        if (mask != 0) return at + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    for (; at + 8 <= bytes.size() && plainWord(loadWord(bytes.data() + at)); at += 8) {
+    }
+    for (; at < bytes.size(); ++at) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') break;
+    }
+    return at;
 }
 
 // The length of the sequence at the start of `bytes` (not empty) that shows
@@ -60,8 +121,7 @@ public:
             const char* const limit = end - run > static_cast<std::ptrdiff_t>(ReportOutput::kSlice)
                                           ? run + ReportOutput::kSlice
                                           : end;
-            while (limit - at >= 8 && allPlain(at)) at += 8;
-            while (at < limit && isPlain(*at)) ++at;
+            if (at < limit) at += plainPrefix({at, static_cast<std::size_t>(limit - at)});
             if (at == end) break;
             if (at >= limit) {
                 // A sequence of several bytes may pass the slice's end.
@@ -113,20 +173,6 @@ public:
     }
 
 private:
-    static bool isPlain(char byte) {
-        const auto c = static_cast<unsigned char>(byte);
-        return c >= 0x20 && c < 0x7F && c != '"' && c != '\\';
-    }
-
-    // Whether none of eight bytes needs a second look: none is a control
-    // byte, outside ASCII, a double quote or a backslash.
-    static bool allPlain(const char* bytes) {
-        const std::uint64_t word = loadWord(bytes);
-        const std::uint64_t below = (word - 0x20 * kOnes) & ~word & kHighBits;  // a byte under 0x20
-        return (below | (word & kHighBits) | zeroBytes(word ^ (0x7F * kOnes)) | zeroBytes(word ^ ('"' * kOnes)) |
-                zeroBytes(word ^ ('\\' * kOnes))) == 0;
-    }
-
     ReportOutput& output_;
     bool breakPending_ = false;
 };
@@ -149,7 +195,9 @@ std::size_t findLineFeed(std::string_view bytes) {
 }  // namespace
 
 bool shownAsItIs(std::string_view bytes) {
-    return isValidUtf8(bytes) && bytes.find(kContextSeparator) == std::string_view::npos;
+    // Most names are ASCII.
+    return allWords(bytes, asciiWord) ||
+           (isValidUtf8(bytes) && bytes.find(kContextSeparator) == std::string_view::npos);
 }
 
 bool shownAsItIs(const TriggerString& text) {
@@ -203,6 +251,28 @@ int compareBytes(TextPieces a, TextPieces b) {
 }
 
 void appendPoString(ReportOutput& output, std::string_view keyword, const TriggerString& text) {
+    // Most texts are a line of plain bytes, of a table with CR LF line ends
+    // perhaps, whose lines keep their CR: in one piece.
+    if (!text.linesJoined && text.text.size() <= ReportOutput::kSlice) {
+        std::string_view line = text.text;
+        const bool endsInCr = line.ends_with('\r');
+        if (endsInCr) line.remove_suffix(1);
+        if (allWords(line, plainWord)) {
+            // `keyword "<line>"`, and the CR's escape before the quote.
+            const std::string_view end = endsInCr ? "\\r\"\n"sv : "\"\n"sv;
+            std::string& out = output.buffer();
+            const std::size_t at = out.size();
+            out.resize(at + keyword.size() + 2 + line.size() + end.size());
+            char* to = out.data() + at;
+            std::memcpy(to, keyword.data(), keyword.size());
+            to += keyword.size();
+            *to++ = ' ';
+            *to++ = '"';
+            std::memcpy(to, line.data(), line.size());
+            std::memcpy(to + line.size(), end.data(), end.size());
+            return;
+        }
+    }
     const std::size_t lineFeed = findLineFeed(text.text);
     const bool severalLines = lineFeed + 1 < text.text.size();
     output.buffer().append(keyword).append(severalLines ? " \"\"\n\""sv : " \""sv);
