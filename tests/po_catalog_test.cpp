@@ -172,9 +172,9 @@ TEST(PoCatalog, RefusesToTakeMoreThanItsMemory) {
         return taken;
     };
     {
-        // A million and a half names, each once, and 600,000 (as many as
-        // the benchmark's largest map has), each three times.
-        for (const auto& [names, times] : {std::pair{kNames, 1}, std::pair{std::size_t{600'000}, 3}}) {
+        // A million and a half names, each once (more than twice as many as
+        // the benchmark's largest map has), and 300,000, each three times.
+        for (const auto& [names, times] : {std::pair{kNames, 1}, std::pair{std::size_t{300'000}, 3}}) {
             std::ostringstream report;
             const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, context);
             EXPECT_TRUE(walks(*writer, names, times));

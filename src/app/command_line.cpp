@@ -203,6 +203,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         if (text == "-c" || text == "--catalog") {
             line.run.catalogPath = takeFile(text);
             catalogOption = text + " " + asText(line.run.catalogPath);
+            if (line.run.catalogPath.empty()) throw UsageError(catalogOption, "needs a file name");
         } else if (text.starts_with("--catalog=")) {
             catalogOption = text;
             line.run.catalogPath = fromText(std::string_view(text).substr(10));
@@ -210,6 +211,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         } else if (text.starts_with("-c")) {
             catalogOption = text;
             line.run.catalogPath = fromText(std::string_view(text).substr(2));
+            if (line.run.catalogPath.empty()) throw UsageError(text, "needs a file name");
         } else if (text == "-o" || text == "--output") {
             line.run.reportPath = takeFile(text);
         } else if (text.starts_with("--output=")) {

@@ -276,8 +276,15 @@ Group* PoCatalogWriter::group(const CatalogKey& key, std::uint64_t hash, bool ad
         const std::uint64_t slot = slots_[at];
         if (slot == 0) {
             if (!add) return nullptr;
-            // A group, and what its lists take as they grow, counted then.
-            if (!hold(sizeof(Group))) return nullptr;
+            // The groups' room, doubled as it fills: the old room is given
+            // back once the groups are moved. What their lists take is
+            // counted as they grow.
+            if (groups_.size() == groups_.capacity()) {
+                const std::size_t old = groups_.capacity();
+                if (!hold(std::max<std::size_t>(64, 2 * old) * sizeof(Group))) return nullptr;
+                groups_.reserve(std::max<std::size_t>(64, 2 * old));
+                held_ -= old * sizeof(Group);
+            }
             slots_[at] = std::uint64_t{tag} << 32 | (groups_.size() + 1);
             groups_.emplace_back(key);
             return &groups_.back();
@@ -290,7 +297,12 @@ Group* PoCatalogWriter::group(const CatalogKey& key, std::uint64_t hash, bool ad
 
 Addition* PoCatalogWriter::addition(Group& group) {
     if (group.addition == 0) {
-        if (!hold(sizeof(Addition))) return nullptr;
+        if (additions_.size() == additions_.capacity()) {
+            const std::size_t old = additions_.capacity();
+            if (!hold(std::max<std::size_t>(16, 2 * old) * sizeof(Addition))) return nullptr;
+            additions_.reserve(std::max<std::size_t>(16, 2 * old));
+            held_ -= old * sizeof(Addition);
+        }
         additions_.emplace_back();
         group.addition = static_cast<std::uint32_t>(additions_.size());
     }

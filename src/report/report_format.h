@@ -56,8 +56,9 @@ struct ReportContext {
 std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report,
                                            const ReportContext& context = {});
 
-// The most memory a writer of `format` holds for the run: a catalog keeps
-// its entries until every record is in, and refuses to pass this.
+// The most memory a writer of `format` holds for the run: a catalog notes
+// what it needs of its names until it has written them, a table its
+// translations until every record is in, and neither passes this.
 std::uint64_t writerMemoryLimit(ReportFormat format);
 
 }  // namespace unitnames

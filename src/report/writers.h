@@ -17,13 +17,13 @@ std::unique_ptr<NameWriter> makeTextWriter(std::ostream& report);
 std::unique_ptr<NameWriter> makeJsonLinesWriter(std::ostream& report);
 // Writes the header row at once.
 std::unique_ptr<NameWriter> makeCsvWriter(std::ostream& report);
-// Writes the entries as the records come where what was written can be taken
-// back, else in a second walk; where names come more than once, in a third.
-// Finding them takes at most kPoCatalogMemoryLimit of memory.
+// Learns in a first walk which names come more than once, and writes the
+// entries in a second. That takes at most kPoCatalogMemoryLimit of memory.
 std::unique_ptr<NameWriter> makePoCatalogWriter(std::ostream& report, const ReportContext& context);
-// What finding the names that come more than once may take: 8 bytes a name,
-// twice that while they are sorted, so 4 million names. Real maps name
-// thousands of units; the benchmark's largest 600,000.
+// What finding the names that come more than once may take: a filter of at
+// most 4 MiB, 8 bytes a name noted for the second walk (at most half the
+// limit: 4 million names), and what the names that may come again say. Real
+// maps name thousands of objects; the benchmark's largest map 600,000.
 inline constexpr std::uint64_t kPoCatalogMemoryLimit = std::uint64_t{64} << 20;
 
 // Writes, once every record is in, `base` with the translations of
