@@ -16,6 +16,11 @@
 //                                                translated into LANGUAGES
 //                                                of the game's (each holding
 //                                                every other number)
+//   make_map --generate-repeated OBJECTS DISTINCT OUT
+//                                                OBJECTS objects that repeat
+//                                                DISTINCT ones, codes and
+//                                                names, as objects copied in
+//                                                the editor do
 //   make_map --generate-current OBJECTS OUT [STRINGS [LANGUAGES]]
 //                                                the same objects as current
 //                                                editors save them: unit data
@@ -63,6 +68,7 @@ int main(int argc, char** argv) {
         const auto usage = [] {
             std::cerr << "usage: make_map --units LISTING --strings WTS [--locale CODE WTS]... [--objects MEMBER LISTING]... OUT\n"
                          "       make_map --generate OBJECTS OUT [STRINGS [LANGUAGES]]\n"
+                         "       make_map --generate-repeated OBJECTS DISTINCT OUT\n"
                          "       make_map --generate-current OBJECTS OUT [STRINGS [LANGUAGES]]\n"
                          "       make_map --generate-kinds OBJECTS OUT [STRINGS]\n";
             return 2;
@@ -101,6 +107,12 @@ int main(int argc, char** argv) {
                 members.push_back({"_Locales\\" + code + ".w3mod\\war3map.wts", mw::generateLanguageStrings(stringCount, code)});
             }
             out = argv[3];
+        } else if (mode == "--generate-repeated" && argc == 5) {
+            const unsigned long objects = std::strtoul(argv[2], nullptr, 10);
+            const unsigned long distinct = std::strtoul(argv[3], nullptr, 10);
+            members = {{"war3map.w3u", mw::encodeUnitData(mw::generateUnitData(objects, distinct, true, distinct))},
+                       {"war3map.wts", mw::generateTriggerStrings(distinct)}};
+            out = argv[4];
         } else if (mode == "--generate-kinds" && (argc == 4 || argc == 5)) {
             const unsigned long objects = std::strtoul(argv[2], nullptr, 10);
             const unsigned long stringCount = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : objects;

@@ -382,17 +382,20 @@ bool PoCatalogWriter::note(std::uint64_t hash, const CatalogKey& key) {
         if (!hold(bytes)) return false;
         seen_ = std::make_unique<SeenPairs>(bytes);
         // Room for as many records as the object data can hold, within half
-        // the limit: the room they do not take is never touched.
-        const std::uint64_t most = std::min<std::uint64_t>(context_.objectDataBytes / kLeastNameBytes + 1,
-                                                           kPoCatalogMemoryLimit / 2 / sizeof(std::uint64_t));
-        if (!hold(most * sizeof(std::uint64_t))) return false;
-        noted_.reserve(static_cast<std::size_t>(most));
+        // the limit: the room they do not take is never touched, and what
+        // they take is counted as they come.
+        noted_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+            context_.objectDataBytes / kLeastNameBytes + 1, kPoCatalogMemoryLimit / 2 / sizeof(std::uint64_t))));
     }
     if (noted_.size() == noted_.capacity()) {
-        const std::size_t capacity = 2 * noted_.capacity();
-        if (!hold((capacity - noted_.capacity()) * sizeof(std::uint64_t))) return false;
-        noted_.reserve(capacity);
+        // Past that room, it grows: the old room, copied from, stands beside
+        // the new one meanwhile.
+        const std::size_t old = noted_.capacity();
+        if (!hold(old * sizeof(std::uint64_t))) return false;
+        noted_.reserve(std::max<std::size_t>(1024, 2 * old));
+        held_ -= old * sizeof(std::uint64_t);
     }
+    if (!hold(sizeof(std::uint64_t))) return false;
     // The high bits are the hash's, which the groups are found by; the low
     // two say how the key shows.
     noted_.push_back((hash & ~std::uint64_t{3}) | (key.objectAsItIs ? kObjectAsItIs : 0) |

@@ -197,9 +197,11 @@ UnitData parseUnitListing(std::string_view listing) {
     return data;
 }
 
-UnitData generateUnitData(unsigned long objects, unsigned long stringCount, bool withNames) {
+UnitData generateUnitData(unsigned long objects, unsigned long stringCount, bool withNames,
+                          unsigned long distinct) {
     UnitData data;
-    for (unsigned long i = 0; i < objects; ++i) {
+    for (unsigned long copy = 0; copy < objects; ++copy) {
+        const unsigned long i = distinct == 0 ? copy : copy % distinct;
         const std::string n = std::to_string(i);
         // Custom objects carry their own code and the code they derive from;
         // changed standard objects only their own.

@@ -70,8 +70,11 @@ UnitData parseUnitListing(std::string_view listing);
 // Synthetic data for measurements. Every object sets a name, a proper name
 // through a reference to one of `stringCount` trigger strings, and a suffix,
 // among fields the report passes over, as real maps do; `withNames` false
-// leaves the three name fields out.
-UnitData generateUnitData(unsigned long objects, unsigned long stringCount, bool withNames = true);
+// leaves the three name fields out. With `distinct` objects (0: as many as
+// there are), the objects repeat, codes and names, as objects copied in the
+// editor do: each name comes objects / distinct times.
+UnitData generateUnitData(unsigned long objects, unsigned long stringCount, bool withNames = true,
+                          unsigned long distinct = 0);
 // The same objects as current editors save them: "war3map.w3u" of version 3
 // without the name fields, and "war3mapSkin.w3u" of version 3 holding them.
 struct CurrentUnitData {
