@@ -26,7 +26,10 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-const std::string kTable = "\xEF\xBB\xBFSTRING 1\r\n{\r\nOne\r\n}\r\nSTRING 2\n{\nTwo\n}\n// kept\nSTRING 4\n{\nFour\n}\n";
+// Line ends of both kinds, and a block left open at the end, which new
+// blocks must not fall into.
+const std::string kTable =
+    "\xEF\xBB\xBFSTRING 1\r\n{\r\nOne\r\n}\r\nSTRING 2\n{\nTwo\n}\n// kept\nSTRING 4\n{\nFour\n}\nSTRING 5\n{\nopen\n";
 
 // What a block of the table reads back as for a translation.
 std::string readBack(std::string_view translation) {
@@ -86,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(written.entry(number).str() == expected);
     }
     // Blocks no name uses stay as they were, where the table had them.
-    check(written.entry(2).str() == "Two" && written.entry(4).str() == "Four");
+    check(written.entry(2).str() == "Two" && written.entry(4).str() == "Four" && !written.find(5));
+    check(written.unclosedBlock().has_value());
     check(report.str().starts_with("\xEF\xBB\xBFSTRING 1\r\n{\r\n"));
     return 0;
 }

@@ -98,6 +98,8 @@ TEST(TranslationCatalog, ReadsWhatPoAllows) {
          "msgid \"free\"\nmsgstr \"frei\"\nmsgctxt \"a/unam\"\nmsgid \"free\"\nmsgstr \"\"\nmsgctxt \"\"\nmsgid \"free\"\n"
          "msgstr \"leer\"\n",
          {"|free|frei no-context", "a/unam|free|", "|free|leer"}},
+        {"strings on the line after their keyword, and two strings on a line",
+         "msgctxt\n\"k/unam\"\nmsgid\n  \"K\" \"L\"\nmsgstr \"M\"\"N\"\n\"O\"\n", {"k/unam|KL|MNO"}},
         {"a header in the language alone, and no charset", "msgid \"\"\nmsgstr \"Language: de\\n\"\n", {}},
         {"a header whose Language has a codeset and a modifier",
          "msgid \"\"\nmsgstr \"Language: de-de.UTF-8@euro\\n\"\n", {}},
@@ -134,7 +136,10 @@ TEST(TranslationCatalog, RefusesWhatItCannotReadNamingTheLine) {
         {"msgid \"a\\qb\"\nmsgstr \"\"\n", "1: an unknown escape: \\q"},
         {"msgid \"a\\x\"\nmsgstr \"\"\n", "1: \\x without hexadecimal digits"},
         {"msgid \"a\\0\"\nmsgstr \"\"\n", "1: a string that holds a zero byte (\\0)"},
-        {"msgid \"a\" \"b\"\nmsgstr \"\"\n", "1: text after a string: \"\"b\"\""},
+        {"msgid \"a\" x\nmsgstr \"\"\n", "1: text after a string: \"x\""},
+        {"msgid \"a\" \"b\" \x01\xFF\nmsgstr \"\"\n", "1: text after a string: \"\xEF\xBF\xBD\xEF\xBF\xBD\""},
+        {"msgid \"a\0b\"\nmsgstr \"\"\n"s, "1: a string that holds a zero byte"},
+        {"msgid\nmsgstr \"\"\n", "1: a keyword without its string"},
         {"msgid \"a\"\nmsgstr \"b\"\nhello \"c\"\n", "3: text outside a string, where a keyword or a comment should begin: \"hello\""},
         {"msgid \"a\"\nmsgstr \"\"\n\"\\377\"\n", "2: a string that is not UTF-8"},
         {"msgid \"\xC3\"\nmsgstr \"\"\n", "1: a string that is not UTF-8"},
@@ -191,8 +196,8 @@ TEST(TranslationCatalog, RefusesToTakeMoreThanItsMemory) {
     } catch (const unitnames::RunError& error) {
         EXPECT_EQ(error.messages(), std::vector<std::string>{"c.po: too large: reading it takes more than the " +
                                                              std::to_string(2 * text.size()) +
-                                                             " bytes of memory that the map leaves of the 480 MiB a "
-                                                             "run may take for it"});
+                                                             " bytes of memory that the map leaves of the limit of "
+                                                             "480 MiB for a map's memory"});
     }
     EXPECT_NO_THROW(TranslationCatalog(text, "c.po", "", 8 * text.size()));
 }

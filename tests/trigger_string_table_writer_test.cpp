@@ -121,6 +121,14 @@ TEST(TriggerStringTableWriter, WritesTheTranslationsAndKeepsEveryOtherByte) {
          defaults, "", entry("a/unam", "Two", "Zwei") + entry("b/unam", "One", "Eins"), {{"a", 2}, {"b", 1}},
          "\xEF\xBB\xBFSTRING 1\r\n{\r\nEins\n}\r\n\r\nSTRING 2\r\n{\r\nZwei\n}\r\n", {{1, "Eins"}, {2, "Zwei"}},
          notice(2, 0, 0, 0, 0)},
+        {"a table that ends inside a block: new blocks before it, which it would take in",
+         defaults, "STRING 1\n{\nEins\n}\n\nSTRING 2\n{\nOffen\n", entry("b/unam", "Three", "Drei"), {{"b", 3}},
+         "STRING 1\n{\nEins\n}\n\nSTRING 2\n\nSTRING 3\n{\nDrei\n}\n{\nOffen\n", {{1, "Eins"}, {3, "Drei"}},
+         notice(1, 0, 0, 0, 0)},
+        {"a text not UTF-8, which the catalog shows replaced, written back as it showed: left as it is",
+         "STRING 2\n{\nF\xE9" "e\n}\n", "STRING 2\r\n{\r\nF\xE9" "e\r\n}\r\n",
+         entry("a/unam", "F\xEF\xBF\xBD" "e", "F\xEF\xBF\xBD" "e\\r"), {{"a", 2}}, "STRING 2\r\n{\r\nF\xE9" "e\r\n}\r\n",
+         {{2, "F\xE9" "e\r"}}, notice(0, 0, 0, 0, 0)},
         {"a block that holds the translation already is left as it is",
          defaults, "STRING 2\r\n{\r\nZwei\r\n}\r\n", entry("a/unam", "Two", "Zwei\\r"), {{"a", 2}},
          "STRING 2\r\n{\r\nZwei\r\n}\r\n", {{2, "Zwei\r"}}, notice(0, 0, 0, 0, 0)},
@@ -161,8 +169,8 @@ TEST(TriggerStringTableWriter, RefusesWhatNoTableCanHold) {
         {"msgctxt \"a/unam\"\nmsgid \"Two\"\nmsgstr \"\"\n",
          "c.po: it holds no translation (a template, or a catalog not yet translated)"},
         {"#, fuzzy\nmsgctxt \"a/unam\"\nmsgid \"Two\"\nmsgstr \"Zwei\"\n",
-         "c.po: none of its translations is of a name of this map (a catalog of another map, or of an older version "
-         "of it: msgmerge it with this map's template)"},
+         "c.po: its translations of this map's names are all fuzzy: a translator checks each and takes its flag away "
+         "(\"#, fuzzy\")"},
     };
     for (const auto& [catalogText, message] : cases) {
         SCOPED_TRACE(catalogText);

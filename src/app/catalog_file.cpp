@@ -26,7 +26,7 @@ std::unique_ptr<TranslationCatalog> readCatalog(const std::filesystem::path& pat
                                       " MiB for a catalog");
         }
         return RunError(name, "too large: " + size + " pass the " + std::to_string(memoryBudget) +
-                                  " bytes of memory that the map leaves of the 480 MiB a run may take for it");
+                                  " bytes of memory that the map leaves of the limit of 480 MiB for a map's memory");
     };
     // A file is refused by its size, before it is read.
     if (!file.isStream() && file.size() > most) throw tooLarge("its " + std::to_string(file.size()) + " bytes");
@@ -52,7 +52,9 @@ std::unique_ptr<TranslationCatalog> readCatalog(const std::filesystem::path& pat
         throw RunError(name, "not enough memory to read it");
     }
     file.close();
-    return std::make_unique<TranslationCatalog>(text, name, language, memoryBudget - text.size());
+    // Its bytes are held while it is read: they count with what reading it
+    // builds.
+    return std::make_unique<TranslationCatalog>(text, name, language, memoryBudget, text.capacity());
 }
 
 }  // namespace unitnames

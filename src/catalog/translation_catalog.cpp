@@ -71,6 +71,26 @@ int simpleEscape(char c) {
     }
 }
 
+// Catalog bytes as a message shows them: control bytes and what is not
+// UTF-8 as U+FFFD.
+std::string shown(std::string_view bytes) {
+    std::string text;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const auto c = static_cast<unsigned char>(bytes[at]);
+        std::size_t length = c < 0x20 || c == 0x7F ? 0 : 1;
+        std::size_t invalid = 1;
+        if (c >= 0x80) length = utf8SequenceLength(bytes.substr(at), invalid);
+        if (length == 0) {
+            text += kReplacementCharacter;
+            at += std::max<std::size_t>(invalid, 1);
+        } else {
+            text.append(bytes.substr(at, length));
+            at += length;
+        }
+    }
+    return text;
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -87,6 +107,7 @@ public:
           held_(held) {}
 
     void parse();
+    void hold(std::uint64_t bytes);
 
 private:
     // Where a string of the entry stands in the strings: offset and size.
@@ -100,7 +121,6 @@ private:
     [[noreturn]] void fail(std::size_t line, const std::string& why) const {
         throw RunError(name_ + ":" + std::to_string(line), why);
     }
-    void hold(std::uint64_t bytes);
 
     void readLine(std::string_view line);
     // The keyword's string, at the start of `rest`, into the part begun.
@@ -126,6 +146,7 @@ private:
     bool hasSource_ = false;
     bool plural_ = false;
     bool hasTranslation_ = false;
+    bool partHasString_ = false;
     std::size_t entryLine_ = 0;
     std::size_t translationLine_ = 0;
     Span context_;
@@ -144,7 +165,7 @@ void Parser::hold(std::uint64_t bytes) {
     held_ += bytes;
     if (held_ > budget_) {
         throw RunError(name_, "too large: reading it takes more than the " + std::to_string(budget_) +
-                                  " bytes of memory that the map leaves of the 480 MiB a run may take for it");
+                                  " bytes of memory that the map leaves of the limit of 480 MiB for a map's memory");
     }
 }
 
@@ -237,26 +258,33 @@ void Parser::readLine(std::string_view line) {
         beginPart(Part::kTranslation, rest);
     } else {
         fail(line_, "text outside a string, where a keyword or a comment should begin: \"" +
-                        std::string(keyword.substr(0, 20)) + "\"");
+                        shown(keyword.substr(0, 20)) + "\"");
     }
 }
 
 void Parser::beginPart(Part part, std::string_view rest) {
     while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
-    if (!rest.starts_with('"')) fail(line_, "a keyword without its string");
     part_ = part;
     partStart_ = strings_.size();
     partLine_ = line_;
+    partHasString_ = false;
+    // Its string may begin on the next line.
+    if (rest.empty()) return;
+    if (!rest.starts_with('"')) fail(line_, "a keyword without its string");
     readString(rest);
 }
 
 void Parser::readString(std::string_view rest) {
+    partHasString_ = true;
     rest.remove_prefix(1);  // the opening quote
     std::size_t at = 0;
     while (true) {
         // Plain bytes in one piece.
         const std::size_t special = rest.find_first_of("\"\\", at);
         if (special == std::string_view::npos) fail(line_, "a string without its closing quote");
+        if (rest.substr(at, special - at).find('\0') != std::string_view::npos) {
+            fail(line_, "a string that holds a zero byte");
+        }
         strings_.append(rest.substr(at, special - at));
         at = special;
         if (rest[at] == '"') break;
@@ -293,12 +321,18 @@ void Parser::readString(std::string_view rest) {
             fail(line_, std::string("an unknown escape: \\") + c);
         }
     }
+    // Another string may follow on the line, and goes on this one.
     const std::string_view after = trimBlanks(rest.substr(at + 1));
-    if (!after.empty()) fail(line_, "text after a string: \"" + std::string(after.substr(0, 20)) + "\"");
+    if (after.starts_with('"')) {
+        readString(after);
+        return;
+    }
+    if (!after.empty()) fail(line_, "text after a string: \"" + shown(after.substr(0, 20)) + "\"");
 }
 
 void Parser::endPart() {
     if (part_ == Part::kNone) return;
+    if (!partHasString_) fail(partLine_, "a keyword without its string");
     const Span span{partStart_, strings_.size() - partStart_};
     if (!isValidUtf8(std::string_view(strings_).substr(span.offset, span.size))) {
         fail(partLine_, "a string that is not UTF-8");
@@ -391,17 +425,20 @@ void Parser::endEntry() {
 }  // namespace
 
 TranslationCatalog::TranslationCatalog(std::string_view text, std::string name, const std::string& language,
-                                       std::uint64_t memoryBudget)
+                                       std::uint64_t memoryBudget, std::uint64_t heldBesides)
     : name_(std::move(name)) {
-    Parser(text, name_, language, memoryBudget, strings_, entries_, held_).parse();
-    index();
-}
-
-void TranslationCatalog::index() {
+    held_ = heldBesides;
+    Parser parser(text, name_, language, memoryBudget, strings_, entries_, held_);
+    parser.parse();
     // Only entries with a context can be names.
     std::size_t size = 64;
     while (size < 2 * entries_.size()) size *= 2;
-    held_ += size * sizeof(std::uint64_t);
+    parser.hold(size * sizeof(std::uint64_t));
+    index(size);
+    held_ -= heldBesides;
+}
+
+void TranslationCatalog::index(std::size_t size) {
     slots_.assign(size, 0);
     for (std::size_t index = 0; index < entries_.size(); ++index) {
         const Entry& entry = entries_[index];

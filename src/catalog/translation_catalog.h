@@ -36,10 +36,10 @@ public:
     // language (a normalised code, "deDE"), the header's Language must be
     // empty, that language, or the language alone ("de"). Throws RunError
     // ("<name>:<line>: <what>") for a catalog that cannot be read so, and
-    // when its entries and texts would take more than `memoryBudget` bytes
-    // besides `text`.
+    // when its entries and texts, with the `heldBesides` bytes that reading
+    // it holds already (its text), would take more than `memoryBudget`.
     TranslationCatalog(std::string_view text, std::string name, const std::string& language,
-                       std::uint64_t memoryBudget);
+                       std::uint64_t memoryBudget, std::uint64_t heldBesides = 0);
     // The entries are views of the catalog's own strings.
     TranslationCatalog(const TranslationCatalog&) = delete;
     TranslationCatalog& operator=(const TranslationCatalog&) = delete;
@@ -54,7 +54,7 @@ public:
     std::uint64_t memoryHeld() const { return held_; }
 
 private:
-    void index();
+    void index(std::size_t slots);
 
     std::string name_;
     // The strings as they read, unescaped, one after another: entries view

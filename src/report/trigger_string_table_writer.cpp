@@ -63,30 +63,28 @@ public:
     std::vector<std::string> notices() const override { return {notice_}; }
 
 private:
-    // A translation for a number, and the place of its name in the report.
+    // A translation for a number: while the records come, the place of its
+    // name in the report; once chosen, where its block's lines begin in the
+    // table, or kNew for a number the table lacks.
     struct Translation {
         std::int32_t number;
-        std::uint32_t order;
+        std::uint32_t place;
         const TranslationCatalog::Entry* entry;
     };
-    // A block of the table the translations change, and the bytes of its
-    // lines that replace those it holds.
-    struct Change {
-        std::size_t begin;
-        std::size_t end;
-        std::string_view translation;
-    };
+    static constexpr std::uint32_t kNew = 0xFFFFFFFF;
 
     void appendBlockLines(std::string_view translation);
+    void appendNewBlock(const Translation& translation, std::string_view lineEnd);
 
     ReportOutput output_;
     const TranslationCatalog& catalog_;
     const TriggerStringTable& base_;
     std::vector<bool> matched_;  // by the catalog's entries
     std::vector<Translation> translations_;
-    std::uint32_t order_ = 0;
+    std::uint64_t held_ = 0;
     std::uint64_t literalNames_ = 0;
     bool translatesAName_ = false;
+    bool fuzzyForAName_ = false;
     bool tooLarge_ = false;
     std::string notice_;
 };
@@ -98,7 +96,11 @@ bool TriggerStringTableWriter::write(const NameRecord& record) {
     const TranslationCatalog::Entry* const entry = catalog_.find(*key);
     if (entry == nullptr) return true;
     matched_[static_cast<std::size_t>(entry - catalog_.entries().data())] = true;
-    if (entry->fuzzy || entry->plural || entry->translation.empty()) return true;
+    if (entry->plural || entry->translation.empty()) return true;
+    if (entry->fuzzy) {
+        fuzzyForAName_ = true;
+        return true;
+    }
     translatesAName_ = true;
     // Literal text stands in the object data: no table translates it.
     if (!record.string) {
@@ -106,14 +108,18 @@ bool TriggerStringTableWriter::write(const NameRecord& record) {
         return true;
     }
     if (translations_.size() == translations_.capacity()) {
-        const std::size_t capacity = std::max<std::size_t>(1024, 2 * translations_.capacity());
-        if (capacity * sizeof(Translation) > kTableWriterMemoryLimit) {
+        // The old room stands beside the new one while they are moved.
+        const std::size_t old = translations_.capacity();
+        const std::size_t capacity = std::max<std::size_t>(1024, 2 * old);
+        held_ += capacity * sizeof(Translation);
+        if (held_ > kTableWriterMemoryLimit || translations_.size() >= kNew) {
             tooLarge_ = true;
             return false;
         }
         translations_.reserve(capacity);
+        held_ -= old * sizeof(Translation);
     }
-    translations_.push_back({*record.string, order_++, entry});
+    translations_.push_back({*record.string, static_cast<std::uint32_t>(translations_.size()), entry});
     return true;
 }
 
@@ -126,6 +132,15 @@ void TriggerStringTableWriter::appendBlockLines(std::string_view translation) {
         output_.buffer().push_back('\n');
         output_.flushIfLong();
     });
+}
+
+void TriggerStringTableWriter::appendNewBlock(const Translation& translation, std::string_view lineEnd) {
+    std::string& out = output_.buffer();
+    out.append("STRING "sv).append(std::to_string(translation.number)).append(lineEnd);
+    out.append("{"sv).append(lineEnd);
+    appendBlockLines(translation.entry->translation);
+    out.append("}"sv).append(lineEnd);
+    output_.flushIfLong();
 }
 
 std::optional<std::string> TriggerStringTableWriter::finish() {
@@ -149,77 +164,94 @@ std::optional<std::string> TriggerStringTableWriter::finish() {
         const bool translates = std::any_of(catalog_.entries().begin(), catalog_.entries().end(),
                                             [](const auto& entry) { return !entry.translation.empty(); });
         throw RunError(catalog_.name(),
-                       translates ? "none of its translations is of a name of this map (a catalog of another map, or "
-                                    "of an older version of it: msgmerge it with this map's template)"
-                                  : "it holds no translation (a template, or a catalog not yet translated)");
+                       fuzzyForAName_ ? "its translations of this map's names are all fuzzy: a translator checks "
+                                        "each and takes its flag away (\"#, fuzzy\")"
+                       : translates   ? "none of its translations is of a name of this map (a catalog of another "
+                                        "map, or of an older version of it: msgmerge it with this map's template)"
+                                      : "it holds no translation (a template, or a catalog not yet translated)");
     }
 
-    // Of the translations of a number, the first in the report's order.
-    std::stable_sort(translations_.begin(), translations_.end(),
-                     [](const Translation& a, const Translation& b) { return a.number < b.number; });
+    // Of the translations of a number, the first in the report's order:
+    // sorted by number, then place, each number's first kept where the
+    // translations stand.
+    std::sort(translations_.begin(), translations_.end(), [](const Translation& a, const Translation& b) {
+        return a.number != b.number ? a.number < b.number : a.place < b.place;
+    });
     std::uint64_t disagreeing = 0;
-    std::vector<Change> changes;
-    std::vector<const Translation*> added;  // numbers the table lacks, ascending
+    std::size_t chosen = 0;
     for (std::size_t first = 0, next = 0; first < translations_.size(); first = next) {
-        const Translation& chosen = translations_[first];
+        const Translation& translation = translations_[first];
         bool disagrees = false;
-        for (next = first + 1; next < translations_.size() && translations_[next].number == chosen.number; ++next) {
-            disagrees = disagrees || translations_[next].entry->translation != chosen.entry->translation;
+        for (next = first + 1; next < translations_.size() && translations_[next].number == translation.number;
+             ++next) {
+            disagrees = disagrees || translations_[next].entry->translation != translation.entry->translation;
         }
         disagreeing += disagrees;
-        const std::string_view text = chosen.entry->translation;
+        const std::string_view text = translation.entry->translation;
         // A line that begins with "}" would close the block.
         bool closes = false;
         forEachBlockLine(text, [&](std::string_view line) { closes = closes || line.starts_with('}'); });
         if (closes) {
-            throw RunError(catalog_.name() + ":" + std::to_string(chosen.entry->translationLine),
+            throw RunError(catalog_.name() + ":" + std::to_string(translation.entry->translationLine),
                            "the translation has a line that begins with \"}\", which ends a block of trigger strings: "
                            "no table can hold it");
         }
-        const std::optional<TriggerString> stored = base_.find(chosen.number);
-        if (stored && compareBytes(TextPieces(*stored, false), TextPieces({text}, false)) == 0) continue;
-        if (const std::optional<TriggerStringTable::BlockLines> lines = base_.blockLines(chosen.number)) {
-            changes.push_back({lines->begin, lines->end, text});
-        } else {
-            added.push_back(&chosen);
+        // A block that holds the translation already, or shows as it (a
+        // catalog shows what is not UTF-8 replaced), stays as it is.
+        const std::optional<TriggerString> stored = base_.find(translation.number);
+        if (stored && (compareBytes(TextPieces(*stored, false), TextPieces({text}, false)) == 0 ||
+                       compareBytes(TextPieces(*stored, true), TextPieces({text}, false)) == 0)) {
+            continue;
         }
+        const std::optional<TriggerStringTable::BlockLines> lines = base_.blockLines(translation.number);
+        translations_[chosen++] = {translation.number, lines ? static_cast<std::uint32_t>(lines->begin) : kNew,
+                                   translation.entry};
     }
+    translations_.resize(chosen);
+    // The blocks changed in the order they stand, then the new ones by
+    // number.
+    std::sort(translations_.begin(), translations_.end(), [](const Translation& a, const Translation& b) {
+        return a.place != b.place ? a.place < b.place : a.number < b.number;
+    });
 
-    // The table as it was, but for the blocks changed.
+    // The table as it was, but for the blocks changed; new blocks at the
+    // end, in the table's own line ends, before a block the table leaves
+    // open (which would take them in). A new table begins with a
+    // byte-order mark, as current editors write it.
     const std::string_view file = base_.file();
-    std::sort(changes.begin(), changes.end(), [](const Change& a, const Change& b) { return a.begin < b.begin; });
     const std::size_t firstLineFeed = file.find('\n');
     const std::string_view lineEnd =
         firstLineFeed == std::string_view::npos || (firstLineFeed > 0 && file[firstLineFeed - 1] == '\r') ? "\r\n"sv
                                                                                                            : "\n"sv;
+    const std::size_t newBlocksAt = base_.unclosedBlock().value_or(file.size());
     std::size_t at = 0;
-    for (const Change& change : changes) {
-        output_.appendInSlices(file.substr(at, change.begin - at));
-        appendBlockLines(change.translation);
-        at = change.end;
+    std::size_t written = 0;
+    std::size_t added = 0;
+    for (const Translation& translation : translations_) {
+        if (translation.place == kNew) {
+            // The first new block: what stands before it, and its line end.
+            if (added++ == 0) {
+                output_.appendInSlices(file.substr(at, newBlocksAt - at));
+                at = newBlocksAt;
+                if (file.empty()) {
+                    output_.buffer().append(kUtf8ByteOrderMark);
+                } else if (!file.substr(0, newBlocksAt).ends_with('\n')) {
+                    output_.buffer().append(lineEnd);
+                }
+            }
+            if (!file.empty() || added > 1) output_.buffer().append(lineEnd);
+            appendNewBlock(translation, lineEnd);
+        } else {
+            const TriggerStringTable::BlockLines lines = *base_.blockLines(translation.number);
+            output_.appendInSlices(file.substr(at, lines.begin - at));
+            appendBlockLines(translation.entry->translation);
+            at = lines.end;
+        }
+        ++written;
     }
     output_.appendInSlices(file.substr(at));
-    // New blocks at the end, in the table's own line ends; a new table
-    // begins with a byte-order mark, as current editors write it.
-    if (!added.empty()) {
-        std::string& out = output_.buffer();
-        if (file.empty()) {
-            out.append(kUtf8ByteOrderMark);
-        } else if (!file.ends_with('\n')) {
-            out.append(lineEnd);
-        }
-        for (const Translation* translation : added) {
-            if (!file.empty() || translation != added.front()) out.append(lineEnd);
-            out.append("STRING "sv).append(std::to_string(translation->number)).append(lineEnd);
-            out.append("{"sv).append(lineEnd);
-            appendBlockLines(translation->entry->translation);
-            out.append("}"sv).append(lineEnd);
-            output_.flushIfLong();
-        }
-    }
     output_.flush();
 
-    const std::uint64_t written = changes.size() + added.size();
     notice_ = catalog_.name() + ": " + counted(written, "block", "blocks") + " of trigger strings written; not written: " +
               counted(fuzzy, "fuzzy entry", "fuzzy entries") + ", " +
               counted(unmatched, "entry that matches no name of the map", "entries that match no name of the map") +

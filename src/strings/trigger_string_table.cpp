@@ -131,7 +131,9 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
 
     std::string_view idText;
     bool inBlock = false;
-    // Where the open block's first line starts, and how many lines it has.
+    // Where the open block's opening line and first line start, and how
+    // many lines it has.
+    std::size_t openedAt = 0;
     std::size_t firstLine = 0;
     std::size_t lineCount = 0;
     // Lines end at LF only; a CR before it stays part of the line.
@@ -154,6 +156,7 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
             } else if (line.starts_with('{')) {
                 inBlock = true;
                 lineCount = 0;
+                openedAt = static_cast<std::size_t>(line.data() - fileText_.data());
             }
         } else if (line.starts_with('}')) {
             // A block without lines stores nothing and keeps an earlier text.
@@ -164,6 +167,7 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
         }
     }
     // A block still open at the end is dropped.
+    if (inBlock) unclosedBlock_ = openedAt;
     compact();
 }
 

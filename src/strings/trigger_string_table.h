@@ -66,6 +66,9 @@ public:
     std::optional<BlockLines> blockLines(std::int32_t number) const;
     // The whole file, as it was read.
     std::string_view file() const { return fileText_; }
+    // Where the line that opened a block still open at the end of the file
+    // begins (the block is dropped); nothing when every block was closed.
+    std::optional<std::size_t> unclosedBlock() const { return unclosedBlock_; }
 
     // The most memory the index of a trigger-string text of `textSize`
     // bytes can take, whatever the text holds.
@@ -98,6 +101,7 @@ private:
     std::shared_ptr<const ArrivingBuffer> file_;
     std::string_view fileText_;  // all of it, once the constructor returns
     bool hasZeroBytes_ = false;
+    std::optional<std::size_t> unclosedBlock_;
     std::vector<Entry, LargeAllocator<Entry>> entries_;
     std::size_t nextCompaction_ = 0;
     bool ascending_ = true;  // every entry's number above the one before it

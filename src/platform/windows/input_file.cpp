@@ -23,7 +23,38 @@ struct Opened {
     std::uint64_t size = 0;
     bool stream = false;
 };
+// Opens `path` for reading, shared in every way, so that nobody else is
+// kept from the file.
+HANDLE openShared(const std::filesystem::path& path) {
+    return CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 Opened openHandle(const std::filesystem::path& path, std::string& why, bool pipesToo) {
+    if (pipesToo) {
+        // Opened first: asking what a pipe is would connect to it, and take
+        // the instance its server listens with. A directory does not open
+        // this way; it is told apart once the open fails.
+        const HANDLE handle = openShared(path);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const int error = static_cast<int>(GetLastError());
+            const DWORD attributes = GetFileAttributesW(path.c_str());
+            why = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                      ? "it is a directory, not a file"
+                      : describeSystemError(error);
+            return {};
+        }
+        LARGE_INTEGER size{};
+        const DWORD type = GetFileType(handle);
+        if (type == FILE_TYPE_PIPE) return {handle, 0, true};
+        if (type != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
+            why = type == FILE_TYPE_CHAR ? "it is a device, not a file"
+                                         : describeSystemError(static_cast<int>(GetLastError()));
+            CloseHandle(handle);
+            return {};
+        }
+        return {handle, static_cast<std::uint64_t>(size.QuadPart), false};
+    }
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         why = describeSystemError(static_cast<int>(GetLastError()));
@@ -33,16 +64,13 @@ Opened openHandle(const std::filesystem::path& path, std::string& why, bool pipe
         why = "it is a directory, not a file";
         return {};
     }
-    // Shared in every way, so that nobody else is kept from the file.
-    const HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = openShared(path);
     if (handle == INVALID_HANDLE_VALUE) {
         why = describeSystemError(static_cast<int>(GetLastError()));
         return {};
     }
     LARGE_INTEGER size{};
     const DWORD type = GetFileType(handle);
-    if (pipesToo && type == FILE_TYPE_PIPE) return {handle, 0, true};
     if (type != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
         why = type == FILE_TYPE_PIPE ? "it is a named pipe, not a file"
               : type == FILE_TYPE_CHAR ? "it is a device, not a file"
@@ -94,9 +122,12 @@ long InputFile::read(char* into, std::size_t count, std::string& why) {
     DWORD got = 0;
     const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(count, 0x40000000));
     if (!ReadFile(asHandle(handle_), into, chunk, &got, nullptr)) {
-        // A pipe whose writer is gone has ended.
         const DWORD error = GetLastError();
-        if (error == ERROR_BROKEN_PIPE) return 0;
+        // A message of a pipe longer than the room: what came is read, the
+        // rest comes next.
+        if (error == ERROR_MORE_DATA) return static_cast<long>(got);
+        // A pipe whose writer is gone has ended.
+        if (error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED) return 0;
         why = describeSystemError(static_cast<int>(error));
         return -1;
     }
