@@ -50,6 +50,30 @@ bool endsWithLineFeed(const TriggerString& text) {
     return !text.text.empty() && text.text.back() == '\n';
 }
 
+// Appends a number's decimal digits.
+void appendDecimal(std::string& out, std::int64_t number) {
+    char digits[24];
+    char* const end = digits + sizeof digits;
+    char* first = end;
+    std::uint64_t magnitude = number < 0 ? 0 - static_cast<std::uint64_t>(number) : static_cast<std::uint64_t>(number);
+    do {
+        *--first = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (number < 0) *--first = '-';
+    out.append(first, static_cast<std::size_t>(end - first));
+}
+
+// Whether each byte shows in a PO string as it is: printable ASCII but the
+// double quote and the backslash.
+bool plainBytes(std::string_view bytes) {
+    for (const char byte : bytes) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c >= 0x7F || c == '"' || c == '\\') return false;
+    }
+    return true;
+}
+
 // `#. <key>_base64: <bytes in base64>`, a slice at a time.
 void appendBase64Comment(ReportOutput& output, std::string_view key, const TriggerString& bytes) {
     output.buffer().append("#. "sv).append(key).append("_base64: "sv);
@@ -224,6 +248,9 @@ private:
     std::string_view lastMember_;
     std::uint32_t lastMemberBit_ = 0;
     std::string contextText_;  // the entry's, reused
+    // The "#:" line of the members the last entry named.
+    std::uint32_t membersLineOf_ = 0;
+    std::string membersLine_;
     bool tooLarge_ = false;
     bool stopped_ = false;  // the report could take no more
 };
@@ -453,10 +480,14 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
         const Addition* const more = group->addition != 0 ? &additions_[group->addition - 1] : nullptr;
         if (more != nullptr && !more->numbers.empty()) {
             for (const std::int32_t number : more->numbers) {
-                out.append("#. TRIGSTR_"sv).append(std::to_string(number)).push_back('\n');
+                out.append("#. TRIGSTR_"sv);
+                appendDecimal(out, number);
+                out.push_back('\n');
             }
         } else if (const std::optional<std::int32_t> number = group->number()) {
-            out.append("#. TRIGSTR_"sv).append(std::to_string(*number)).push_back('\n');
+            out.append("#. TRIGSTR_"sv);
+            appendDecimal(out, *number);
+            out.push_back('\n');
         }
         if (more != nullptr) {
             for (const TriggerString& object : more->objects) appendBase64Comment(output_, "object", object);
@@ -464,18 +495,27 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
         }
         members = group->members;
     } else {
-        if (record.string) out.append("#. TRIGSTR_"sv).append(std::to_string(*record.string)).push_back('\n');
+        if (record.string) {
+            out.append("#. TRIGSTR_"sv);
+            appendDecimal(out, *record.string);
+            out.push_back('\n');
+        }
         if (!key.objectAsItIs) appendBase64Comment(output_, "object", {key.object});
         if (!key.sourceAsItIs) appendBase64Comment(output_, "text", key.source);
     }
     // With a language, the first record's translation.
     const TriggerString translation = record.resolved == Resolution::kLocale ? record.text : TriggerString{};
     if (!translation.text.empty() && !shownAsItIs(translation)) appendBase64Comment(output_, "translation", translation);
-    out.append("#:"sv);
-    for (std::size_t i = 0; i < members_.size() && i < 32; ++i) {
-        if ((members & (1u << i)) != 0) out.append(1, ' ').append(members_[i]);
+    // Entries in a row mostly name the same members.
+    if (membersLine_.empty() || members != membersLineOf_) {
+        membersLine_.assign("#:"sv);
+        for (std::size_t i = 0; i < members_.size() && i < 32; ++i) {
+            if ((members & (1u << i)) != 0) membersLine_.append(1, ' ').append(members_[i]);
+        }
+        membersLine_.push_back('\n');
+        membersLineOf_ = members;
     }
-    out.push_back('\n');
+    out.append(membersLine_);
     // gettext refuses a translation that does not begin and end with a line
     // feed where its source does; kept, it waits for a translator.
     if (!translation.text.empty() && (beginsWithLineFeed(key.source) != beginsWithLineFeed(translation) ||
@@ -483,8 +523,22 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
         out.append("#, fuzzy\n"sv);
     }
 
-    key.context(contextText_);
-    appendPoString(output_, "msgctxt", {contextText_});
+    if (key.objectAsItIs && plainBytes(key.object) && plainBytes(key.field)) {
+        // The context as it is, its parts in place.
+        out.append("msgctxt \""sv).append(key.object).append(1, '/').append(key.field);
+        if (key.set > 0) {
+            out.push_back('/');
+            appendDecimal(out, key.set);
+        }
+        if (key.level != 0) {
+            out.push_back(':');
+            appendDecimal(out, key.level);
+        }
+        out.append("\"\n"sv);
+    } else {
+        key.context(contextText_);
+        appendPoString(output_, "msgctxt", {contextText_});
+    }
     appendPoString(output_, "msgid", key.source);
     appendPoString(output_, "msgstr", translation);
     // Handed on a slice at a time.
