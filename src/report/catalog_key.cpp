@@ -83,7 +83,7 @@ std::uint64_t catalogKeyHash(const CatalogKey& key) {
         char context[8 + 1 + 4 + 2 * 12];
         char* at = context;
         const auto put = [&](std::string_view bytes) {
-            std::memcpy(at, bytes.data(), bytes.size());
+            if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
             at += bytes.size();
         };
         const auto putNumber = [&](char before, std::int64_t number) {

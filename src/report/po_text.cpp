@@ -52,7 +52,7 @@ template <typename WordTest>
 bool allWords(std::string_view bytes, WordTest word) {
     if (bytes.size() < 8) {
         std::uint64_t padded = 0x2020202020202020u;  // blanks pass both tests
-        std::memcpy(&padded, bytes.data(), bytes.size());
+        if (!bytes.empty()) std::memcpy(&padded, bytes.data(), bytes.size());
         return word(padded);
     }
     std::size_t at = 0;
@@ -268,7 +268,7 @@ void appendPoString(ReportOutput& output, std::string_view keyword, const Trigge
             to += keyword.size();
             *to++ = ' ';
             *to++ = '"';
-            std::memcpy(to, line.data(), line.size());
+            if (!line.empty()) std::memcpy(to, line.data(), line.size());
             std::memcpy(to + line.size(), end.data(), end.size());
             return;
         }
