@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(error.messages().size() == 1 && error.messages()[0].starts_with("f.po"));
         return 0;
     }
-    for (const TranslationCatalog::Entry& entry : catalog->entries()) {
+    for (std::size_t index = 0; index < catalog->size(); ++index) {
+        const TranslationCatalog::Entry entry = catalog->entry(index);
         check(isValidUtf8(entry.context) && isValidUtf8(entry.source) && isValidUtf8(entry.translation));
         check(entry.line >= 1 && entry.translationLine >= entry.line);
     }
@@ -83,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TriggerStringTable written(report.str());
     for (const auto& [number, name] : {std::pair{1, &names[0]}, std::pair{3, &names[1]}}) {
         const std::optional<CatalogKey> key = catalogKeyOf(*name);
-        const TranslationCatalog::Entry* entry = catalog->find(*key);
-        const bool translated = entry != nullptr && !entry->fuzzy && !entry->plural && !entry->translation.empty();
+        const std::optional<std::size_t> index = catalog->find(*key);
+        const std::optional<TranslationCatalog::Entry> entry =
+            index ? std::optional(catalog->entry(*index)) : std::nullopt;
+        const bool translated = entry && !entry->fuzzy && !entry->plural && !entry->translation.empty();
         const std::string expected = translated ? readBack(entry->translation) : table.entry(number).str();
         check(written.entry(number).str() == expected);
     }

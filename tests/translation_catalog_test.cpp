@@ -29,7 +29,8 @@ std::string readFixture(const std::string& name) {
 // " fuzzy", " plural" or " no-context" after it where it is so.
 std::vector<std::string> entriesOf(const TranslationCatalog& catalog) {
     std::vector<std::string> entries;
-    for (const TranslationCatalog::Entry& entry : catalog.entries()) {
+    for (std::size_t index = 0; index < catalog.size(); ++index) {
+        const TranslationCatalog::Entry entry = catalog.entry(index);
         std::string text = std::string(entry.context) + "|" + std::string(entry.source) + "|" +
                            std::string(entry.translation);
         if (entry.fuzzy) text += " fuzzy";
@@ -176,8 +177,8 @@ TEST(TranslationCatalog, FindsTheEntryOfAName) {
         "msgid \"Footman\"\nmsgstr \"ohne\"\n",
         "c.po", "", 1 << 20);
     const auto found = [&](unitnames::CatalogKey key) -> std::string {
-        const TranslationCatalog::Entry* entry = catalog.find(key);
-        return entry == nullptr ? "none" : std::string(entry->translation);
+        const std::optional<std::size_t> index = catalog.find(key);
+        return index ? std::string(catalog.entry(*index).translation) : "none";
     };
     EXPECT_EQ(found({"hfoo", "unam", 0, 0, {"Footman"}}), "Fußsoldat");
     EXPECT_EQ(found({"hfoo", "unam", 0, 0, {"Footman "}}), "none");

@@ -1,6 +1,7 @@
 #include "app/catalog_file.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "common/run_error.h"
@@ -31,15 +32,17 @@ std::unique_ptr<TranslationCatalog> readCatalog(const std::filesystem::path& pat
     // A file is refused by its size, before it is read.
     if (!file.isStream() && file.size() > most) throw tooLarge("its " + std::to_string(file.size()) + " bytes");
 
-    std::string text;
+    ByteBuffer text;
+    std::size_t filled = 0;
     try {
-        text.resize(file.isStream() ? std::size_t{1} << 20 : static_cast<std::size_t>(file.size()) + 1);
-        std::size_t filled = 0;
+        text = ByteBuffer::uninitialised(file.isStream() ? std::size_t{1} << 20 : static_cast<std::size_t>(file.size()) + 1);
         while (true) {
             if (filled == text.size()) {
                 // A stream grows by doubling, within the limits.
                 if (text.size() > most) throw tooLarge("more than " + std::to_string(most) + " bytes");
-                text.resize(std::min<std::uint64_t>(2 * text.size(), most + 1));
+                ByteBuffer grown = ByteBuffer::uninitialised(std::min<std::uint64_t>(2 * text.size(), most + 1));
+                std::memcpy(grown.data(), text.data(), filled);
+                text = std::move(grown);
             }
             const long got = file.read(text.data() + filled, text.size() - filled, why);
             if (got < 0) throw RunError(name, "cannot read: " + why);
@@ -47,14 +50,15 @@ std::unique_ptr<TranslationCatalog> readCatalog(const std::filesystem::path& pat
             filled += static_cast<std::size_t>(got);
             if (filled > most) throw tooLarge("more than " + std::to_string(most) + " bytes");
         }
-        text.resize(filled);
     } catch (const std::bad_alloc&) {
         throw RunError(name, "not enough memory to read it");
     }
     file.close();
-    // Its bytes are held while it is read: they count with what reading it
-    // builds.
-    return std::make_unique<TranslationCatalog>(text, name, language, memoryBudget, text.capacity());
+    // Its room counts, all of it, with what reading it builds.
+    const std::uint64_t room = text.size();
+    std::unique_ptr<TranslationCatalog> catalog =
+        std::make_unique<TranslationCatalog>(std::move(text), filled, name, language, memoryBudget - std::min(memoryBudget, room - filled));
+    return catalog;
 }
 
 }  // namespace unitnames

@@ -98,46 +98,54 @@ int hexDigit(char c) {
     return -1;
 }
 
-// Reads the catalog a line at a time into its entries.
-class Parser {
+}  // namespace
+
+// Reads the catalog a line at a time into its entries. The strings are
+// unescaped where they stand: what a string's bytes become is never longer
+// than they are, and the text read is never read again, so the unescaped
+// bytes are written behind the place being read.
+class CatalogParser {
 public:
-    Parser(std::string_view text, const std::string& name, const std::string& language, std::uint64_t budget,
-           std::string& strings, std::vector<TranslationCatalog::Entry>& entries, std::uint64_t& held)
-        : text_(text), name_(name), language_(language), budget_(budget), strings_(strings), entries_(entries),
-          held_(held) {}
+    CatalogParser(TranslationCatalog& catalog, std::size_t size, const std::string& language, std::uint64_t budget)
+        : catalog_(catalog), text_(catalog.text_.data(), size), out_(catalog.text_.data()), language_(language),
+          budget_(budget) {}
 
     void parse();
     void hold(std::uint64_t bytes);
 
 private:
-    // Where a string of the entry stands in the strings: offset and size.
+    // What is being read: which string goes on on the next line.
+    enum class Part { kNone, kContext, kSource, kPlural, kTranslation };
+    // Where a string of the entry stands in the text: offset and size.
     struct Span {
         std::size_t offset = 0;
         std::size_t size = 0;
     };
-    // What is being read: which string goes on on the next line.
-    enum class Part { kNone, kContext, kSource, kPlural, kTranslation };
 
     [[noreturn]] void fail(std::size_t line, const std::string& why) const {
-        throw RunError(name_ + ":" + std::to_string(line), why);
+        throw RunError(catalog_.name_ + ":" + std::to_string(line), why);
     }
 
     void readLine(std::string_view line);
     // The keyword's string, at the start of `rest`, into the part begun.
     void beginPart(Part part, std::string_view rest);
-    // A string, `"..."`, unescaped onto the strings; then nothing but blanks.
+    // A string, `"..."`, unescaped onto the strings; then nothing but blanks
+    // or another string.
     void readString(std::string_view rest);
+    void put(std::string_view bytes) {
+        if (!bytes.empty() && bytes.data() != out_) std::memmove(out_, bytes.data(), bytes.size());
+        out_ += bytes.size();
+    }
+    std::size_t written() const { return static_cast<std::size_t>(out_ - catalog_.text_.data()); }
     void endPart();
     void endEntry();
     bool started() const { return hasContext_ || hasSource_; }
 
+    TranslationCatalog& catalog_;
     std::string_view text_;
-    const std::string& name_;
+    char* out_;  // where the next unescaped byte goes
     const std::string& language_;
     std::uint64_t budget_;
-    std::string& strings_;
-    std::vector<TranslationCatalog::Entry>& entries_;
-    std::uint64_t& held_;
 
     std::size_t line_ = 0;
     // The entry being read.
@@ -157,23 +165,20 @@ private:
     std::size_t partStart_ = 0;
     std::size_t partLine_ = 0;
     bool headerSeen_ = false;
-    // The entries read so far, by their key, to find one that comes twice.
-    std::vector<std::uint64_t> slots_;
 };
 
-void Parser::hold(std::uint64_t bytes) {
-    held_ += bytes;
-    if (held_ > budget_) {
-        throw RunError(name_, "too large: reading it takes more than the " + std::to_string(budget_) +
-                                  " bytes of memory that the map leaves of the limit of 480 MiB for a map's memory");
+void CatalogParser::hold(std::uint64_t bytes) {
+    catalog_.held_ += bytes;
+    if (catalog_.held_ > budget_) {
+        throw RunError(catalog_.name_, "too large: reading it takes more than the " + std::to_string(budget_) +
+                                           " bytes of memory that the map leaves of the limit of 480 MiB for a "
+                                           "map's memory");
     }
 }
 
-void Parser::parse() {
-    // The strings are never longer than the text they are read from: room
-    // for them once, so that the entries' views stay.
+void CatalogParser::parse() {
+    // The text, held until the catalog ends.
     hold(text_.size());
-    strings_.reserve(text_.size());
     std::string_view rest = text_;
     if (rest.starts_with(kUtf8ByteOrderMark)) rest.remove_prefix(kUtf8ByteOrderMark.size());
     while (!rest.empty()) {
@@ -191,8 +196,7 @@ void Parser::parse() {
         endEntry();
     }
 }
-
-void Parser::readLine(std::string_view line) {
+void CatalogParser::readLine(std::string_view line) {
     while (!line.empty() && isBlank(line.front())) line.remove_prefix(1);
     if (line.empty()) return;
     if (line.front() == '"') {
@@ -262,10 +266,10 @@ void Parser::readLine(std::string_view line) {
     }
 }
 
-void Parser::beginPart(Part part, std::string_view rest) {
+void CatalogParser::beginPart(Part part, std::string_view rest) {
     while (!rest.empty() && isBlank(rest.front())) rest.remove_prefix(1);
     part_ = part;
-    partStart_ = strings_.size();
+    partStart_ = written();
     partLine_ = line_;
     partHasString_ = false;
     // Its string may begin on the next line.
@@ -274,25 +278,26 @@ void Parser::beginPart(Part part, std::string_view rest) {
     readString(rest);
 }
 
-void Parser::readString(std::string_view rest) {
+void CatalogParser::readString(std::string_view rest) {
     partHasString_ = true;
     rest.remove_prefix(1);  // the opening quote
     std::size_t at = 0;
     while (true) {
         // Plain bytes in one piece.
-        const std::size_t special = rest.find_first_of("\"\\", at);
-        if (special == std::string_view::npos) fail(line_, "a string without its closing quote");
+        std::size_t special = at;
+        while (special < rest.size() && rest[special] != '"' && rest[special] != '\\') ++special;
+        if (special == rest.size()) fail(line_, "a string without its closing quote");
         if (rest.substr(at, special - at).find('\0') != std::string_view::npos) {
             fail(line_, "a string that holds a zero byte");
         }
-        strings_.append(rest.substr(at, special - at));
+        put(rest.substr(at, special - at));
         at = special;
         if (rest[at] == '"') break;
         // An escape.
         if (at + 1 == rest.size()) fail(line_, "a string without its closing quote");
         const char c = rest[at + 1];
         if (const int byte = simpleEscape(c); byte >= 0) {
-            strings_.push_back(static_cast<char>(byte));
+            *out_++ = static_cast<char>(byte);
             at += 2;
         } else if (c >= '0' && c <= '7') {
             int value = 0;
@@ -304,7 +309,7 @@ void Parser::readString(std::string_view rest) {
             }
             if (value > 0xFF) fail(line_, "an octal escape past 377");
             if (value == 0) fail(line_, "a string that holds a zero byte (\\0)");
-            strings_.push_back(static_cast<char>(value));
+            *out_++ = static_cast<char>(value);
             at += 1 + digits;
         } else if (c == 'x') {
             int value = 0;
@@ -315,7 +320,7 @@ void Parser::readString(std::string_view rest) {
             }
             if (digits == 0) fail(line_, "\\x without hexadecimal digits");
             if (value == 0) fail(line_, "a string that holds a zero byte (\\x0)");
-            strings_.push_back(static_cast<char>(value));
+            *out_++ = static_cast<char>(value);
             at += 2 + digits;
         } else {
             fail(line_, std::string("an unknown escape: \\") + c);
@@ -330,11 +335,11 @@ void Parser::readString(std::string_view rest) {
     if (!after.empty()) fail(line_, "text after a string: \"" + shown(after.substr(0, 20)) + "\"");
 }
 
-void Parser::endPart() {
+void CatalogParser::endPart() {
     if (part_ == Part::kNone) return;
     if (!partHasString_) fail(partLine_, "a keyword without its string");
-    const Span span{partStart_, strings_.size() - partStart_};
-    if (!isValidUtf8(std::string_view(strings_).substr(span.offset, span.size))) {
+    const Span span{partStart_, written() - partStart_};
+    if (!isValidUtf8(std::string_view(catalog_.text_.data() + span.offset, span.size))) {
         fail(partLine_, "a string that is not UTF-8");
     }
     switch (part_) {
@@ -350,116 +355,123 @@ void Parser::endPart() {
     part_ = Part::kNone;
 }
 
-void Parser::endEntry() {
-    const std::string_view strings = strings_;
-    TranslationCatalog::Entry entry;
-    entry.context = strings.substr(context_.offset, context_.size);
-    entry.source = strings.substr(source_.offset, source_.size);
-    entry.translation = strings.substr(translation_.offset, translation_.size);
-    entry.line = entryLine_;
-    entry.translationLine = translationLine_;
-    entry.hasContext = hasContext_;
-    entry.plural = plural_;
-    entry.fuzzy = fuzzy_;
+void CatalogParser::endEntry() {
+    const std::string_view strings(catalog_.text_.data(), written());
+    const std::string_view context = strings.substr(context_.offset, context_.size);
+    const std::string_view source = strings.substr(source_.offset, source_.size);
+    const std::string_view translation = strings.substr(translation_.offset, translation_.size);
+    const TranslationCatalog::Stored stored{
+        static_cast<std::uint32_t>(context_.offset), static_cast<std::uint32_t>(context_.size),
+        static_cast<std::uint32_t>(source_.offset), static_cast<std::uint32_t>(source_.size),
+        static_cast<std::uint32_t>(translation_.offset), static_cast<std::uint32_t>(translation_.size),
+        static_cast<std::uint32_t>(entryLine_), static_cast<std::uint32_t>(translationLine_),
+        static_cast<std::uint8_t>((hasContext_ ? TranslationCatalog::kHasContext : 0) |
+                                  (plural_ ? TranslationCatalog::kPlural : 0) | (fuzzy_ ? TranslationCatalog::kFuzzy : 0))};
+    const bool hasContext = hasContext_;
     fuzzy_ = hasContext_ = hasSource_ = plural_ = hasTranslation_ = false;
     context_ = source_ = translation_ = {};
 
-    const bool header = !entry.hasContext && entry.source.empty();
-    if (header) {
-        if (headerSeen_) fail(entry.line, "a second header (an entry of msgid \"\" without msgctxt)");
+    if (!hasContext && source.empty()) {
+        if (headerSeen_) fail(stored.line, "a second header (an entry of msgid \"\" without msgctxt)");
         headerSeen_ = true;
-        if (const auto type = headerField(entry.translation, "Content-Type")) {
+        if (const auto type = headerField(translation, "Content-Type")) {
             const std::size_t at = type->find("charset=");
             if (at != std::string_view::npos) {
                 const std::string_view charset = trimBlanks(type->substr(at + 8));
                 if (!equalIgnoringAsciiCase(charset, "UTF-8") && !equalIgnoringAsciiCase(charset, "UTF8")) {
-                    fail(entry.translationLine, "the catalog's charset is " + std::string(charset) +
-                                                    ", and the tool reads UTF-8: convert it with msgconv "
-                                                    "--to-code=UTF-8");
+                    fail(stored.translationLine, "the catalog's charset is " + shown(charset) +
+                                                     ", and the tool reads UTF-8: convert it with msgconv "
+                                                     "--to-code=UTF-8");
                 }
             }
         }
-        if (const auto language = headerField(entry.translation, "Language");
+        if (const auto language = headerField(translation, "Language");
             language && !language->empty() && !language_.empty() && !languageFits(*language, language_)) {
-            fail(entry.translationLine, "the catalog is in " + std::string(*language) + ", not in " + language_ +
-                                            ", the language asked for");
+            fail(stored.translationLine, "the catalog is in " + shown(*language) + ", not in " + language_ +
+                                             ", the language asked for");
         }
         return;
     }
 
-    // One entry of each context and source, as gettext has it.
-    if (4 * (entries_.size() + 1) > 3 * slots_.size()) {
-        const std::size_t size = slots_.empty() ? 64 : 2 * slots_.size();
+    // One entry of each context and source, as gettext has it: the slots
+    // that find them tell.
+    auto& slots = catalog_.slots_;
+    auto& entries = catalog_.entries_;
+    if (4 * (entries.size() + 1) > 3 * slots.size()) {
+        const std::size_t size = slots.empty() ? 64 : 2 * slots.size();
         hold(size * sizeof(std::uint64_t));
-        std::vector<std::uint64_t> slots(size);
-        for (const std::uint64_t slot : slots_) {
+        std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> grown(size);
+        for (const std::uint64_t slot : slots) {
             if (slot == 0) continue;
             std::size_t at = (slot >> 32) & (size - 1);
-            while (slots[at] != 0) at = (at + 1) & (size - 1);
-            slots[at] = slot;
+            while (grown[at] != 0) at = (at + 1) & (size - 1);
+            grown[at] = slot;
         }
-        held_ -= slots_.size() * sizeof(std::uint64_t);
-        slots_.swap(slots);
+        catalog_.held_ -= slots.size() * sizeof(std::uint64_t);
+        slots.swap(grown);
     }
-    const std::uint64_t hash = catalogKeyHash(entry.context, entry.source);
+    const std::uint64_t hash = catalogKeyHash(context, source);
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
-    const std::size_t mask = slots_.size() - 1;
+    const std::size_t mask = slots.size() - 1;
     std::size_t at = tag & mask;
-    for (; slots_[at] != 0; at = (at + 1) & mask) {
-        if (static_cast<std::uint32_t>(slots_[at] >> 32) != tag) continue;
-        const TranslationCatalog::Entry& other = entries_[static_cast<std::uint32_t>(slots_[at]) - 1];
-        if (other.hasContext == entry.hasContext && other.context == entry.context && other.source == entry.source) {
-            fail(entry.line, "a second entry of the same msgctxt and msgid as the entry on line " +
-                                 std::to_string(other.line));
+    for (; slots[at] != 0; at = (at + 1) & mask) {
+        if (static_cast<std::uint32_t>(slots[at] >> 32) != tag) continue;
+        const TranslationCatalog::Entry other = catalog_.entry(static_cast<std::uint32_t>(slots[at]) - 1);
+        if (other.hasContext == hasContext && other.context == context && other.source == source) {
+            fail(stored.line, "a second entry of the same msgctxt and msgid as the entry on line " +
+                                  std::to_string(other.line));
         }
     }
-    if (entries_.size() == entries_.capacity()) {
-        const std::size_t capacity = std::max<std::size_t>(64, 2 * entries_.capacity());
-        hold((capacity - entries_.capacity()) * sizeof(TranslationCatalog::Entry));
-        entries_.reserve(capacity);
+    if (entries.size() == entries.capacity()) {
+        // The old room stands beside the new one while the entries move.
+        const std::size_t old = entries.capacity();
+        const std::size_t capacity = std::max<std::size_t>(64, 2 * old);
+        hold(capacity * sizeof(TranslationCatalog::Stored));
+        entries.reserve(capacity);
+        catalog_.held_ -= old * sizeof(TranslationCatalog::Stored);
     }
-    slots_[at] = std::uint64_t{tag} << 32 | (entries_.size() + 1);
-    entries_.push_back(entry);
+    slots[at] = std::uint64_t{tag} << 32 | (entries.size() + 1);
+    entries.push_back(stored);
 }
 
-}  // namespace
-
-TranslationCatalog::TranslationCatalog(std::string_view text, std::string name, const std::string& language,
-                                       std::uint64_t memoryBudget, std::uint64_t heldBesides)
-    : name_(std::move(name)) {
-    held_ = heldBesides;
-    Parser parser(text, name_, language, memoryBudget, strings_, entries_, held_);
-    parser.parse();
-    // Only entries with a context can be names.
-    std::size_t size = 64;
-    while (size < 2 * entries_.size()) size *= 2;
-    parser.hold(size * sizeof(std::uint64_t));
-    index(size);
-    held_ -= heldBesides;
+TranslationCatalog::TranslationCatalog(ByteBuffer text, std::size_t size, std::string name,
+                                       const std::string& language, std::uint64_t memoryBudget)
+    : name_(std::move(name)), text_(std::move(text)) {
+    CatalogParser(*this, size, language, memoryBudget).parse();
 }
 
-void TranslationCatalog::index(std::size_t size) {
-    slots_.assign(size, 0);
-    for (std::size_t index = 0; index < entries_.size(); ++index) {
-        const Entry& entry = entries_[index];
-        if (!entry.hasContext) continue;
-        const std::uint64_t hash = catalogKeyHash(entry.context, entry.source);
-        std::size_t at = (hash >> 32) & (size - 1);
-        while (slots_[at] != 0) at = (at + 1) & (size - 1);
-        slots_[at] = (hash >> 32) << 32 | (index + 1);
+TranslationCatalog::Entry TranslationCatalog::entry(std::size_t index) const {
+    const Stored& stored = entries_[index];
+    const char* const text = text_.data();
+    return {{text + stored.contextAt, stored.contextSize},
+            {text + stored.sourceAt, stored.sourceSize},
+            {text + stored.translationAt, stored.translationSize},
+            stored.line,
+            stored.translationLine,
+            (stored.flags & kHasContext) != 0,
+            (stored.flags & kPlural) != 0,
+            (stored.flags & kFuzzy) != 0};
+}
+
+std::optional<std::size_t> TranslationCatalog::find(const CatalogKey& key) const {
+    if (next_ < entries_.size()) {
+        const Entry expected = entry(next_);
+        if (expected.hasContext && catalogKeyIs(key, expected.context, expected.source)) return next_++;
     }
-}
-
-const TranslationCatalog::Entry* TranslationCatalog::find(const CatalogKey& key) const {
+    if (slots_.empty()) return std::nullopt;
     const std::uint64_t hash = catalogKeyHash(key);
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = tag & mask; slots_[at] != 0; at = (at + 1) & mask) {
         if (static_cast<std::uint32_t>(slots_[at] >> 32) != tag) continue;
-        const Entry& entry = entries_[static_cast<std::uint32_t>(slots_[at]) - 1];
-        if (catalogKeyIs(key, entry.context, entry.source)) return &entry;
+        const std::size_t index = static_cast<std::uint32_t>(slots_[at]) - 1;
+        const Entry found = entry(index);
+        if (found.hasContext && catalogKeyIs(key, found.context, found.source)) {
+            next_ = index + 1;
+            return index;
+        }
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 }  // namespace unitnames

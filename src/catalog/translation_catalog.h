@@ -8,11 +8,15 @@
 // charset, and every string must be.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "common/byte_buffer.h"
+#include "common/large_allocation.h"
 
 namespace unitnames {
 
@@ -32,38 +36,56 @@ public:
         bool fuzzy = false;
     };
 
-    // Reads `text`, the catalog's bytes, named `name` in messages. With a
+    // Reads the catalog's first `size` bytes of `text`, named `name` in
+    // messages; the strings are unescaped where they stand, so that the
+    // catalog takes no more memory than its text and its entries. With a
     // language (a normalised code, "deDE"), the header's Language must be
     // empty, that language, or the language alone ("de"). Throws RunError
     // ("<name>:<line>: <what>") for a catalog that cannot be read so, and
-    // when its entries and texts, with the `heldBesides` bytes that reading
-    // it holds already (its text), would take more than `memoryBudget`.
+    // when its text and entries would take more than `memoryBudget` bytes.
+    TranslationCatalog(ByteBuffer text, std::size_t size, std::string name, const std::string& language,
+                       std::uint64_t memoryBudget);
+    // The same over a copy of `text`.
     TranslationCatalog(std::string_view text, std::string name, const std::string& language,
-                       std::uint64_t memoryBudget, std::uint64_t heldBesides = 0);
-    // The entries are views of the catalog's own strings.
+                       std::uint64_t memoryBudget)
+        : TranslationCatalog(ByteBuffer::copyOf(text), text.size(), std::move(name), language, memoryBudget) {}
     TranslationCatalog(const TranslationCatalog&) = delete;
     TranslationCatalog& operator=(const TranslationCatalog&) = delete;
 
     const std::string& name() const { return name_; }
     // Its entries in the order of the catalog, the header left out.
-    const std::vector<Entry>& entries() const { return entries_; }
-    // The entry of that context and source text, as a catalog shows them
-    // (see report/catalog_key.h); nothing when there is none.
-    const Entry* find(const CatalogKey& key) const;
-    // The memory the catalog holds besides its text.
+    std::size_t size() const { return entries_.size(); }
+    Entry entry(std::size_t index) const;
+    // The index of the entry of that context and source text, as a catalog
+    // shows them (see report/catalog_key.h); nothing when there is none.
+    std::optional<std::size_t> find(const CatalogKey& key) const;
+    // The memory the catalog holds, its text among it.
     std::uint64_t memoryHeld() const { return held_; }
 
 private:
-    void index(std::size_t slots);
+    friend class CatalogParser;
+    // An entry, packed: its strings as places in the text, which is at most
+    // 256 MiB.
+    struct Stored {
+        std::uint32_t contextAt, contextSize;
+        std::uint32_t sourceAt, sourceSize;
+        std::uint32_t translationAt, translationSize;
+        std::uint32_t line, translationLine;
+        std::uint8_t flags;
+    };
+    static constexpr std::uint8_t kHasContext = 1;
+    static constexpr std::uint8_t kPlural = 2;
+    static constexpr std::uint8_t kFuzzy = 4;
 
     std::string name_;
-    // The strings as they read, unescaped, one after another: entries view
-    // them.
-    std::string strings_;
-    std::vector<Entry> entries_;
-    // Open addressing over the entries with a context: the high half of
-    // their key's hash and their index plus one, 0 in an empty slot.
-    std::vector<std::uint64_t> slots_;
+    ByteBuffer text_;  // the strings, unescaped, where the catalog's text stood
+    std::vector<Stored, LargeAllocator<Stored>> entries_;
+    // Open addressing over the entries: the high half of their key's hash
+    // and their index plus one, 0 in an empty slot.
+    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> slots_;
+    // Names are looked for in the order of the map, which is a catalog's
+    // own: the entry after the last one found is tried first.
+    mutable std::size_t next_ = 0;
     std::uint64_t held_ = 0;
 };
 

@@ -75,36 +75,54 @@ std::optional<CatalogKey> catalogKeyOf(const NameRecord& record) {
                       shownAsItIs(record.object), shownAsItIs(source)};
 }
 
-std::uint64_t catalogKeyHash(const CatalogKey& key) {
-    KeyHasher hasher;
-    if (key.objectAsItIs && key.object.size() <= 8 && key.field.size() <= 4) {
-        // The context in one piece, as a catalog holds it: the codes, the
-        // field and the numbers after them are short.
-        char context[8 + 1 + 4 + 2 * 12];
-        char* at = context;
-        const auto put = [&](std::string_view bytes) {
-            if (!bytes.empty()) std::memcpy(at, bytes.data(), bytes.size());
-            at += bytes.size();
-        };
-        const auto putNumber = [&](char before, std::int64_t number) {
-            char digits[12];
-            char* end = digits + sizeof digits;
-            char* first = end;
-            std::uint64_t magnitude = number < 0 ? static_cast<std::uint64_t>(-number) : static_cast<std::uint64_t>(number);
-            do {
-                *--first = static_cast<char>('0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude != 0);
-            if (number < 0) *--first = '-';
-            *at++ = before;
-            put({first, static_cast<std::size_t>(end - first)});
-        };
+// The context of a key whose codes show as they are, in `buffer`; nothing
+// where they do not, or a part is longer than an object's codes or a field
+// code can be.
+class ShortContext {
+public:
+    explicit ShortContext(const CatalogKey& key) {
+        if (!key.objectAsItIs || key.object.size() > 8 || key.field.size() > 4) return;
         put(key.object);
-        *at++ = '/';
+        *at_++ = '/';
         put(key.field);
         if (key.set > 0) putNumber('/', key.set);
         if (key.level != 0) putNumber(':', key.level);
-        hasher.add(std::string_view(context, static_cast<std::size_t>(at - context)));
+        built_ = true;
+    }
+    std::optional<std::string_view> view() const {
+        if (!built_) return std::nullopt;
+        return std::string_view(buffer_, static_cast<std::size_t>(at_ - buffer_));
+    }
+
+private:
+    void put(std::string_view bytes) {
+        if (!bytes.empty()) std::memcpy(at_, bytes.data(), bytes.size());
+        at_ += bytes.size();
+    }
+    void putNumber(char before, std::int64_t number) {
+        char digits[12];
+        char* const end = digits + sizeof digits;
+        char* first = end;
+        std::uint64_t magnitude = number < 0 ? static_cast<std::uint64_t>(-number) : static_cast<std::uint64_t>(number);
+        do {
+            *--first = static_cast<char>('0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude != 0);
+        if (number < 0) *--first = '-';
+        *at_++ = before;
+        put({first, static_cast<std::size_t>(end - first)});
+    }
+
+    char buffer_[8 + 1 + 4 + 2 * 12];
+    char* at_ = buffer_;
+    bool built_ = false;
+};
+
+std::uint64_t catalogKeyHash(const CatalogKey& key) {
+    KeyHasher hasher;
+    // The context in one piece, as a catalog holds it, where it is short.
+    if (const std::optional<std::string_view> shortContext = ShortContext(key).view()) {
+        hasher.add(*shortContext);
     } else {
         std::string context;
         key.context(context);
@@ -150,6 +168,11 @@ bool sameCatalogKey(const CatalogKey& a, const CatalogKey& b) {
 }
 
 bool catalogKeyIs(const CatalogKey& key, std::string_view catalogContext, std::string_view catalogSource) {
+    if (const std::optional<std::string_view> shortContext = ShortContext(key).view()) {
+        if (*shortContext != catalogContext) return false;
+        if (key.sourceAsItIs && !key.source.linesJoined) return key.source.text == catalogSource;
+        return compareBytes(key.sourceShown(), TextPieces({catalogSource}, false)) == 0;
+    }
     std::string context;
     key.context(context);
     return compareBytes(TextPieces({context}, !key.objectAsItIs), TextPieces({catalogContext}, false)) == 0 &&

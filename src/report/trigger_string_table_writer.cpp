@@ -56,7 +56,7 @@ void forEachBlockLine(std::string_view translation, Line line) {
 class TriggerStringTableWriter : public NameWriter {
 public:
     TriggerStringTableWriter(std::ostream& report, const TranslationCatalog& catalog, const TriggerStringTable& base)
-        : output_(report), catalog_(catalog), base_(base), matched_(catalog.entries().size()) {}
+        : output_(report), catalog_(catalog), base_(base), matched_(catalog.size()) {}
 
     bool write(const NameRecord& record) override;
     std::optional<std::string> finish() override;
@@ -69,7 +69,7 @@ private:
     struct Translation {
         std::int32_t number;
         std::uint32_t place;
-        const TranslationCatalog::Entry* entry;
+        std::uint32_t entry;  // in the catalog
     };
     static constexpr std::uint32_t kNew = 0xFFFFFFFF;
 
@@ -93,11 +93,12 @@ bool TriggerStringTableWriter::write(const NameRecord& record) {
     if (tooLarge_) return false;
     const std::optional<CatalogKey> key = catalogKeyOf(record);
     if (!key) return true;
-    const TranslationCatalog::Entry* const entry = catalog_.find(*key);
-    if (entry == nullptr) return true;
-    matched_[static_cast<std::size_t>(entry - catalog_.entries().data())] = true;
-    if (entry->plural || entry->translation.empty()) return true;
-    if (entry->fuzzy) {
+    const std::optional<std::size_t> index = catalog_.find(*key);
+    if (!index) return true;
+    matched_[*index] = true;
+    const TranslationCatalog::Entry entry = catalog_.entry(*index);
+    if (entry.plural || entry.translation.empty()) return true;
+    if (entry.fuzzy) {
         fuzzyForAName_ = true;
         return true;
     }
@@ -119,7 +120,8 @@ bool TriggerStringTableWriter::write(const NameRecord& record) {
         translations_.reserve(capacity);
         held_ -= old * sizeof(Translation);
     }
-    translations_.push_back({*record.string, static_cast<std::uint32_t>(translations_.size()), entry});
+    translations_.push_back(
+        {*record.string, static_cast<std::uint32_t>(translations_.size()), static_cast<std::uint32_t>(*index)});
     return true;
 }
 
@@ -138,7 +140,7 @@ void TriggerStringTableWriter::appendNewBlock(const Translation& translation, st
     std::string& out = output_.buffer();
     out.append("STRING "sv).append(std::to_string(translation.number)).append(lineEnd);
     out.append("{"sv).append(lineEnd);
-    appendBlockLines(translation.entry->translation);
+    appendBlockLines(catalog_.entry(translation.entry).translation);
     out.append("}"sv).append(lineEnd);
     output_.flushIfLong();
 }
@@ -151,9 +153,11 @@ std::optional<std::string> TriggerStringTableWriter::finish() {
     // What the catalog says that no table can carry.
     std::uint64_t fuzzy = 0;
     std::uint64_t unmatched = 0;
-    for (std::size_t index = 0; index < catalog_.entries().size(); ++index) {
-        const TranslationCatalog::Entry& entry = catalog_.entries()[index];
+    bool translates = false;
+    for (std::size_t index = 0; index < catalog_.size(); ++index) {
+        const TranslationCatalog::Entry entry = catalog_.entry(index);
         if (entry.translation.empty()) continue;
+        translates = true;
         if (entry.fuzzy) {
             ++fuzzy;
         } else if (entry.plural || !matched_[index]) {
@@ -161,8 +165,6 @@ std::optional<std::string> TriggerStringTableWriter::finish() {
         }
     }
     if (!translatesAName_) {
-        const bool translates = std::any_of(catalog_.entries().begin(), catalog_.entries().end(),
-                                            [](const auto& entry) { return !entry.translation.empty(); });
         throw RunError(catalog_.name(),
                        fuzzyForAName_ ? "its translations of this map's names are all fuzzy: a translator checks "
                                         "each and takes its flag away (\"#, fuzzy\")"
@@ -184,15 +186,17 @@ std::optional<std::string> TriggerStringTableWriter::finish() {
         bool disagrees = false;
         for (next = first + 1; next < translations_.size() && translations_[next].number == translation.number;
              ++next) {
-            disagrees = disagrees || translations_[next].entry->translation != translation.entry->translation;
+            disagrees = disagrees || catalog_.entry(translations_[next].entry).translation !=
+                                         catalog_.entry(translation.entry).translation;
         }
         disagreeing += disagrees;
-        const std::string_view text = translation.entry->translation;
+        const TranslationCatalog::Entry entry = catalog_.entry(translation.entry);
+        const std::string_view text = entry.translation;
         // A line that begins with "}" would close the block.
         bool closes = false;
         forEachBlockLine(text, [&](std::string_view line) { closes = closes || line.starts_with('}'); });
         if (closes) {
-            throw RunError(catalog_.name() + ":" + std::to_string(translation.entry->translationLine),
+            throw RunError(catalog_.name() + ":" + std::to_string(entry.translationLine),
                            "the translation has a line that begins with \"}\", which ends a block of trigger strings: "
                            "no table can hold it");
         }
@@ -244,7 +248,7 @@ std::optional<std::string> TriggerStringTableWriter::finish() {
         } else {
             const TriggerStringTable::BlockLines lines = *base_.blockLines(translation.number);
             output_.appendInSlices(file.substr(at, lines.begin - at));
-            appendBlockLines(translation.entry->translation);
+            appendBlockLines(catalog_.entry(translation.entry).translation);
             at = lines.end;
         }
         ++written;
