@@ -238,11 +238,14 @@ private:
     static constexpr std::uint64_t kSourceAsItIs = 2;
     std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> noted_;
     std::size_t nextRecord_ = 0;
-    std::vector<Group> groups_;
+    std::vector<Group, LargeAllocator<Group>> groups_;
+    // Pairs come again in the order they came: the group after the last one
+    // found is tried first.
+    std::size_t nextGroup_ = 0;
     std::vector<Addition> additions_;
     // Open addressing: the high half of a key's hash and its group's index
     // plus one in each slot, 0 in an empty one.
-    std::vector<std::uint64_t> slots_;
+    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> slots_;
     std::uint64_t held_ = 0;
     std::vector<std::string> members_;
     std::string_view lastMember_;
@@ -280,7 +283,7 @@ bool PoCatalogWriter::hold(std::uint64_t bytes) {
 bool PoCatalogWriter::growTable() {
     const std::size_t size = slots_.empty() ? 64 : 2 * slots_.size();
     if (!hold(size * sizeof(std::uint64_t))) return false;
-    std::vector<std::uint64_t> slots(size);
+    std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> slots(size);
     const std::size_t mask = size - 1;
     for (const std::uint64_t slot : slots_) {
         if (slot == 0) continue;
@@ -297,28 +300,33 @@ Group* PoCatalogWriter::group(const CatalogKey& key, std::uint64_t hash, bool ad
     // At most three quarters full.
     if (add && 4 * (groups_.size() + 1) > 3 * slots_.size() && !growTable()) return nullptr;
     if (slots_.empty()) return nullptr;
+    if (nextGroup_ < groups_.size() && sameCatalogKey(groups_[nextGroup_].key(), key)) return &groups_[nextGroup_++];
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
         const std::uint64_t slot = slots_[at];
         if (slot == 0) {
             if (!add) return nullptr;
-            // The groups' room, doubled as it fills: the old room is given
-            // back once the groups are moved. What their lists take is
-            // counted as they grow.
-            if (groups_.size() == groups_.capacity()) {
-                const std::size_t old = groups_.capacity();
-                if (!hold(std::max<std::size_t>(64, 2 * old) * sizeof(Group))) return nullptr;
-                groups_.reserve(std::max<std::size_t>(64, 2 * old));
-                held_ -= old * sizeof(Group);
+            // Room for as many groups as the memory allows, reserved at
+            // once: the room they do not take is never touched, and what
+            // they take is counted as they come (what their lists take, as
+            // the lists grow).
+            if (groups_.capacity() == 0) groups_.reserve(kPoCatalogMemoryLimit / sizeof(Group));
+            if (groups_.size() == groups_.capacity() || !hold(sizeof(Group))) {
+                tooLarge_ = true;
+                return nullptr;
             }
             slots_[at] = std::uint64_t{tag} << 32 | (groups_.size() + 1);
             groups_.emplace_back(key);
+            nextGroup_ = groups_.size();
             return &groups_.back();
         }
         if (static_cast<std::uint32_t>(slot >> 32) != tag) continue;
-        Group& found = groups_[static_cast<std::uint32_t>(slot) - 1];
-        if (sameCatalogKey(found.key(), key)) return &found;
+        const std::size_t index = static_cast<std::uint32_t>(slot) - 1;
+        if (sameCatalogKey(groups_[index].key(), key)) {
+            nextGroup_ = index + 1;
+            return &groups_[index];
+        }
     }
 }
 
