@@ -27,8 +27,13 @@ struct ObjectKind {
     std::array<std::string_view, 3> nameFields;
 
     bool isNameField(std::string_view fieldCode) const {
+        // Four bytes each: compared as such, not with a call per field.
+        if (fieldCode.size() != 4) return false;
         for (std::string_view field : nameFields) {
-            if (!field.empty() && fieldCode == field) return true;
+            if (field.size() == 4 && fieldCode[0] == field[0] && fieldCode[1] == field[1] && fieldCode[2] == field[2] &&
+                fieldCode[3] == field[3]) {
+                return true;
+            }
         }
         return false;
     }

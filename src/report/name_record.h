@@ -74,6 +74,11 @@ public:
     // the walk has given them all: a catalog learns in a first walk which
     // names come more than once.
     virtual bool walkAgain() { return false; }
+    // Whether the writer reads, of the records in a language, what the
+    // language says (their texts, where they were resolved from); where it
+    // does not, in a walk, it is given the names in the default texts, with
+    // their language.
+    virtual bool readsTranslations() const { return true; }
     // Hands on what the writer still holds. Gives why the report cannot be
     // whole, where the writer could not take every record for a reason of
     // its own.

@@ -139,8 +139,9 @@ private:
 // go to an addition of the group's own.
 class Group {
 public:
-    explicit Group(const CatalogKey& key)
-        : object_(key.object.data()),
+    Group(const CatalogKey& key, std::uint32_t tag)
+        : tag(tag),
+          object_(key.object.data()),
           field_(key.field.data()),
           source_(key.source.text.data()),
           sourceSize_(static_cast<std::uint32_t>(key.source.text.size())),
@@ -168,6 +169,7 @@ public:
         return written;
     }
 
+    std::uint32_t tag;  // the high half of its key's hash
     std::uint32_t members = 0;
     std::uint32_t addition = 0;  // its index in the additions plus one; 0 for none
 
@@ -204,6 +206,8 @@ public:
         : output_(report), context_(std::move(context)) {}
 
     bool write(const NameRecord& record) override;
+    // The first walk reads the names in the default texts only.
+    bool readsTranslations() const override { return walk_ == Walk::kWrite; }
     bool walkAgain() override;
     std::optional<std::string> finish() override;
 
@@ -300,8 +304,10 @@ Group* PoCatalogWriter::group(const CatalogKey& key, std::uint64_t hash, bool ad
     // At most three quarters full.
     if (add && 4 * (groups_.size() + 1) > 3 * slots_.size() && !growTable()) return nullptr;
     if (slots_.empty()) return nullptr;
-    if (nextGroup_ < groups_.size() && sameCatalogKey(groups_[nextGroup_].key(), key)) return &groups_[nextGroup_++];
     const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    if (nextGroup_ < groups_.size() && groups_[nextGroup_].tag == tag && sameCatalogKey(groups_[nextGroup_].key(), key)) {
+        return &groups_[nextGroup_++];
+    }
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = tag & mask;; at = (at + 1) & mask) {
         const std::uint64_t slot = slots_[at];
@@ -317,7 +323,7 @@ Group* PoCatalogWriter::group(const CatalogKey& key, std::uint64_t hash, bool ad
                 return nullptr;
             }
             slots_[at] = std::uint64_t{tag} << 32 | (groups_.size() + 1);
-            groups_.emplace_back(key);
+            groups_.emplace_back(key, tag);
             nextGroup_ = groups_.size();
             return &groups_.back();
         }

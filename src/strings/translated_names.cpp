@@ -6,10 +6,11 @@ namespace unitnames {
 
 bool TranslatedNames::write(const NameRecord& record) {
     if (withDefaultTexts_ && !next_.write(record)) return false;
+    const bool translate = next_.readsTranslations();
     for (const Language& language : languages_) {
         NameRecord translated = record;
         translated.locale = language.code;
-        if (record.string && language.table != nullptr) {
+        if (translate && record.string && language.table != nullptr) {
             if (const std::optional<TriggerString> own = language.table->find(*record.string)) {
                 translated.text = *own;
                 translated.resolved = Resolution::kLocale;

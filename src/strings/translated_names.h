@@ -30,6 +30,7 @@ public:
 
     bool write(const NameRecord& record) override;
     bool walkAgain() override { return next_.walkAgain(); }
+    bool readsTranslations() const override { return next_.readsTranslations(); }
     std::optional<std::string> finish() override { return next_.finish(); }
     std::vector<std::string> notices() const override { return next_.notices(); }
 
