@@ -121,7 +121,8 @@ private:
 std::uint64_t catalogKeyHash(const CatalogKey& key) {
     KeyHasher hasher;
     // The context in one piece, as a catalog holds it, where it is short.
-    if (const std::optional<std::string_view> shortContext = ShortContext(key).view()) {
+    const ShortContext built(key);
+    if (const std::optional<std::string_view> shortContext = built.view()) {
         hasher.add(*shortContext);
     } else {
         std::string context;
@@ -168,7 +169,8 @@ bool sameCatalogKey(const CatalogKey& a, const CatalogKey& b) {
 }
 
 bool catalogKeyIs(const CatalogKey& key, std::string_view catalogContext, std::string_view catalogSource) {
-    if (const std::optional<std::string_view> shortContext = ShortContext(key).view()) {
+    const ShortContext built(key);
+    if (const std::optional<std::string_view> shortContext = built.view()) {
         if (*shortContext != catalogContext) return false;
         if (key.sourceAsItIs && !key.source.linesJoined) return key.source.text == catalogSource;
         return compareBytes(key.sourceShown(), TextPieces({catalogSource}, false)) == 0;
