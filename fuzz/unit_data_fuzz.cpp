@@ -80,17 +80,30 @@ void checkUtf8WithLineFeedsOnly(std::string_view text) {
 // which gettext would refuse.
 void checkCatalog(std::string_view bytes, const ObjectKind& kind, const TriggerStringTable& table) {
     const TriggerStringTable german("STRING 2\n{\nZwei\n\n}\nSTRING 3\n{\n\nDrei\n}\n");
-    std::ostringstream catalog;
-    const auto writer = makeNameWriter(ReportFormat::kPo, catalog, {"map.w3x", "deDE", "unitnames"});
-    TranslatedNames translated({{"deDE", &german}}, false, *writer);
-    // The walks read one member, whose bytes the records' views keep.
-    const auto member = std::make_shared<ArrivingBuffer>(ByteBuffer::copyOf(bytes), ArrivingBuffer::Arrival::kComplete);
-    do {
-        DataCursor cursor(member);
-        walkObjectNames(cursor, kind, kind.member, table, translated);
-    } while (translated.walkAgain());
-    check(!translated.finish());
-    const std::string written = catalog.str();
+    // Written as the records come, and taken back should a pair come again,
+    // or written in a second walk: the same bytes.
+    std::string catalogs[2];
+    for (const bool rewindable : {false, true}) {
+        std::ostringstream catalog;
+        ReportContext context{"map.w3x", "deDE", "unitnames"};
+        if (rewindable) context.rewind = [&catalog] {
+            catalog.str("");
+            return true;
+        };
+        const auto writer = makeNameWriter(ReportFormat::kPo, catalog, context);
+        TranslatedNames translated({{"deDE", &german}}, false, *writer);
+        // The walks read one member, whose bytes the records' views keep.
+        const auto member =
+            std::make_shared<ArrivingBuffer>(ByteBuffer::copyOf(bytes), ArrivingBuffer::Arrival::kComplete);
+        do {
+            DataCursor cursor(member);
+            walkObjectNames(cursor, kind, kind.member, table, translated);
+        } while (translated.walkAgain());
+        check(!translated.finish());
+        catalogs[rewindable] = catalog.str();
+    }
+    check(catalogs[0] == catalogs[1]);
+    const std::string& written = catalogs[0];
     checkUtf8WithLineFeedsOnly(written);
     std::istringstream lines(written);
     std::set<std::string> pairs;

@@ -15,17 +15,27 @@ using unitnames::Resolution;
 
 namespace {
 
-// The catalog of `records`, given as the run gives them: every record again
-// for as long as the writer asks.
+// The catalog of `records`, given as the run gives them (every record again
+// for as long as the writer asks), to a report whose bytes can be taken
+// back and to one whose cannot: they must be the same.
 std::string catalog(const std::vector<NameRecord>& records, const std::string& locale = "deDE") {
-    std::ostringstream report;
-    const auto writer =
-        unitnames::makeNameWriter(ReportFormat::kPo, report, {"map.w3x", locale, "unitnames 9.9"});
-    do {
-        for (const NameRecord& record : records) EXPECT_TRUE(writer->write(record));
-    } while (writer->walkAgain());
-    EXPECT_EQ(writer->finish(), std::nullopt);
-    return report.str();
+    std::string written[2];
+    for (const bool rewindable : {true, false}) {
+        std::ostringstream report;
+        unitnames::ReportContext context{"map.w3x", locale, "unitnames 9.9"};
+        if (rewindable) context.rewind = [&report] {
+            report.str("");
+            return true;
+        };
+        const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, context);
+        do {
+            for (const NameRecord& record : records) EXPECT_TRUE(writer->write(record));
+        } while (writer->walkAgain());
+        EXPECT_EQ(writer->finish(), std::nullopt);
+        written[rewindable] = report.str();
+    }
+    EXPECT_EQ(written[true], written[false]);
+    return written[false];
 }
 
 std::string header(const std::string& language) {
@@ -137,6 +147,38 @@ TEST(PoCatalog, WritesLongTextsWhole) {
     record.text = text;
     EXPECT_EQ(catalog({record}), header("de_DE") + "\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"" +
                                      std::string(text.text) + "\"\nmsgstr \"\"\n");
+}
+
+// A report that grows past what it may hold while the first walk writes it
+// may yet be whole once the pairs that came again are written together:
+// taken back, it is written again.
+TEST(PoCatalog, WritesAgainAReportThatGrewTooLargeInTheFirstWalk) {
+    // Takes at most 4 KiB, as the report file takes at most 256 MiB.
+    class SmallReport : public std::stringbuf {
+    protected:
+        std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+            if (str().size() + static_cast<std::size_t>(count) > 4096) return 0;
+            return std::stringbuf::xsputn(bytes, count);
+        }
+    };
+    SmallReport buffer;
+    std::ostream report(&buffer);
+    unitnames::ReportContext context{"map.w3x", "", "unitnames 9.9"};
+    context.rewind = [&] {
+        buffer.str("");
+        report.clear();
+        return true;
+    };
+    const std::string name(200, 'n');
+    const auto writer = unitnames::makeNameWriter(ReportFormat::kPo, report, context);
+    do {
+        for (int i = 0; i < 100; ++i) writer->write(untranslated("unam", i, name.c_str(), Resolution::kDefault));
+    } while (writer->walkAgain());
+    EXPECT_EQ(writer->finish(), std::nullopt);
+    EXPECT_TRUE(report);
+    EXPECT_TRUE(buffer.str().ends_with("#. TRIGSTR_99\n#: war3map.w3u\nmsgctxt \"hpea/unam\"\nmsgid \"" + name +
+                                       "\"\nmsgstr \"\"\n"))
+        << buffer.str();
 }
 
 // Without a language, a template: no translations, no language.

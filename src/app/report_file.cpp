@@ -162,6 +162,12 @@ void ReportFile::refuse(const std::string& why) const {
     throw RunError(std::vector<std::string>{failureMessage(why)});
 }
 
+bool ReportFile::rewind() {
+    if (!rewindable() || !buffer_.rewind()) return false;
+    stream_.clear();
+    return true;
+}
+
 void ReportFile::commit() {
     const auto fail = [&](const std::string& why) { refuse(why); };
     buffer_.drain();
@@ -218,6 +224,20 @@ bool ReportFile::Buffer::drain() {
     const bool written = writeOut(pbase(), static_cast<std::size_t>(pptr() - pbase()));
     setp(block_.get(), block_.get() + kBlockSize);
     return written;
+}
+
+bool ReportFile::Buffer::rewind() {
+    // A report that grew too large may fit when written again; one that
+    // could not be written cannot be.
+    if (error != 0) return false;
+    tooLarge = false;
+    setp(block_.get(), block_.get() + kBlockSize);
+    if (!platform::truncateToStart(file)) {
+        error = platform::lastSystemError();
+        return false;
+    }
+    accepted_ = written_ = writingToDisk_ = 0;
+    return true;
 }
 
 std::streamsize ReportFile::Buffer::xsputn(const char* bytes, std::streamsize count) {

@@ -48,6 +48,13 @@ public:
     // cannot be whole: `why`.
     [[noreturn]] void refuse(const std::string& why) const;
 
+    // Whether what was written can be taken back, to write the report again
+    // from its start: it goes to a temporary file, which nobody has seen.
+    bool rewindable() const { return destination_ == Destination::kFile; }
+    // Takes back what was written, also past the size limit; false when it
+    // cannot (a failed write, or a report not rewindable).
+    bool rewind();
+
 private:
     class Buffer : public std::streambuf {
     public:
@@ -56,6 +63,8 @@ private:
 
         // Writes what the buffer holds. False once any write has failed.
         bool drain();
+        // Drops what was written, and empties the file.
+        bool rewind();
 
         platform::FileHandle file = platform::kNoFile;  // of the open temporary file, or the device
         bool startsWritingToDisk = false;  // the file is flushed to the disk at the end

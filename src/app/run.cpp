@@ -244,6 +244,7 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     ReportContext context{mapFileName(mapPath), locales.code, "unitnames " UNITNAMES_VERSION};
     for (const ObjectDataMember& member : objectData) context.objectDataBytes += member.load.bytes()->view().size();
     context.catalog = catalog.get();
+    if (report.rewindable()) context.rewind = [&report] { return report.rewind(); };
     Written written;
     {
         ReportWriter writer([&] {

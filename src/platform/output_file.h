@@ -37,6 +37,8 @@ bool flushToDisk(FileHandle file);
 // system has no such call.
 void startWritingToDisk(FileHandle file, std::uint64_t offset, std::uint64_t size);
 bool closeFile(FileHandle file);
+// Empties a file opened for writing, to write it again from its start.
+bool truncateToStart(FileHandle file);
 
 // Puts `from` in place of `to` in one step; false with the error when it
 // cannot.

@@ -10,15 +10,18 @@
 // have one (the first record's); a pair that gettext refuses (one begins or
 // ends with a line feed and the other does not) is kept and marked fuzzy.
 //
-// Two walks: the first learns which pairs come more than once, and
-// gathers what their records say; the second writes each entry at its
-// pair's first record, so a catalog costs the same whether pairs come again
-// or not. Most pairs come once, and keeping anything per pair would take
-// more memory than the catalog's writing costs: the first walk notes each
-// pair's hash in a Bloom filter of a few bits a name, and only a record whose
-// pair may have come before (it did, or the filter cannot tell) is gathered,
-// exactly, with its pair's views. Lines end in LF, and there are no dates:
-// the same map gives the same bytes.
+// The first walk learns which pairs come more than once, and gathers what
+// their records say. Most pairs come once, and keeping anything per pair
+// would take more memory than the catalog's writing costs: the walk notes
+// each record's hash, and each pair's in a Bloom filter of a few bits a
+// name, and only a record whose pair may have come before (it did, or the
+// filter cannot tell) is gathered, exactly, with its pair's views. Where
+// what is written can be taken back, the first walk writes each record's
+// entry too, and the catalog is done when no pair came again (the records
+// the filter could not tell are told by the hashes noted); else, and where
+// nothing written can be taken back, a second walk writes each entry at its
+// pair's first record, with what its records say. Lines end in LF, and there
+// are no dates: the same map gives the same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -114,9 +117,12 @@ public:
     explicit SeenPairs(std::size_t bytes)
         : words_(bytes / sizeof(std::uint64_t)), blockMask_(bytes / kBlockBytes - 1) {}
 
+    // Asks the processor for the block of `hash`, to be noted soon.
+    void prefetch(std::uint64_t hash) const { __builtin_prefetch(block(hash), 1); }
+
     // Notes `hash`; whether it may have been noted before.
     bool note(std::uint64_t hash) {
-        std::uint64_t* const block = &words_[((hash >> 40) & blockMask_) * (kBlockBytes / sizeof(std::uint64_t))];
+        std::uint64_t* const block = this->block(hash);
         bool seen = true;
         for (int i = 0; i < 4; ++i) {
             const auto bit = static_cast<unsigned>(hash >> (9 * i)) & 511;
@@ -128,6 +134,10 @@ public:
     }
 
 private:
+    std::uint64_t* block(std::uint64_t hash) const {
+        return const_cast<std::uint64_t*>(&words_[((hash >> 40) & blockMask_) * (kBlockBytes / sizeof(std::uint64_t))]);
+    }
+
     static constexpr std::size_t kBlockBytes = 64;
     std::vector<std::uint64_t, LargeAllocator<std::uint64_t>> words_;
     std::size_t blockMask_;
@@ -139,8 +149,9 @@ private:
 // go to an addition of the group's own.
 class Group {
 public:
-    Group(const CatalogKey& key, std::uint32_t tag)
+    Group(const CatalogKey& key, std::uint32_t tag, std::uint32_t began)
         : tag(tag),
+          began(began),
           object_(key.object.data()),
           field_(key.field.data()),
           source_(key.source.text.data()),
@@ -168,8 +179,12 @@ public:
         flags_ |= kWritten;
         return written;
     }
+    // Whether more than one of the records the first walk gathered is its.
+    bool several() const { return has(kSeveral); }
+    void markSeveral() { flags_ |= kSeveral; }
 
-    std::uint32_t tag;  // the high half of its key's hash
+    std::uint32_t tag;    // the high half of its key's hash
+    std::uint32_t began;  // the index of the record that began it, among those noted
     std::uint32_t members = 0;
     std::uint32_t addition = 0;  // its index in the additions plus one; 0 for none
 
@@ -179,6 +194,7 @@ private:
     static constexpr std::uint8_t kSourceAsItIs = 4;
     static constexpr std::uint8_t kHasNumber = 8;
     static constexpr std::uint8_t kWritten = 16;
+    static constexpr std::uint8_t kSeveral = 32;
     bool has(std::uint8_t flag) const { return (flags_ & flag) != 0; }
 
     const char* object_;
@@ -203,11 +219,19 @@ struct Addition {
 class PoCatalogWriter : public NameWriter {
 public:
     PoCatalogWriter(std::ostream& report, ReportContext context)
-        : output_(report), context_(std::move(context)) {}
+        : output_(report), context_(std::move(context)) {
+        // Where what was written can be taken back, the first walk writes
+        // each record's entry, on the hope that no pair comes again.
+        if (context_.rewind) {
+            writingFirst_ = true;
+            writeHeader();
+        }
+    }
 
     bool write(const NameRecord& record) override;
-    // The first walk reads the names in the default texts only.
-    bool readsTranslations() const override { return walk_ == Walk::kWrite; }
+    // A first walk that writes nothing reads the names in the default texts
+    // only.
+    bool readsTranslations() const override { return walk_ == Walk::kWrite || writingFirst_; }
     bool walkAgain() override;
     std::optional<std::string> finish() override;
 
@@ -228,6 +252,9 @@ private:
     Addition* addition(Group& group);
     // Counts `bytes` more of memory held; false past the limit.
     bool hold(std::uint64_t bytes);
+    // After the first walk: whether any pair came more than once (a group
+    // of several records, or one whose record's hash an earlier record has).
+    bool pairsCameAgain();
     void writeHeader();
     // The entry of a pair at its first record: what the record says, and
     // what its group's records say, where it has a group.
@@ -260,6 +287,9 @@ private:
     std::string membersLine_;
     bool tooLarge_ = false;
     bool stopped_ = false;  // the report could take no more
+    // The first walk writes the entries too (what it writes is taken back
+    // should a pair have come again).
+    bool writingFirst_ = false;
 };
 
 std::uint32_t PoCatalogWriter::memberBit(std::string_view member) {
@@ -323,7 +353,7 @@ Group* PoCatalogWriter::group(const CatalogKey& key, std::uint64_t hash, bool ad
                 return nullptr;
             }
             slots_[at] = std::uint64_t{tag} << 32 | (groups_.size() + 1);
-            groups_.emplace_back(key, tag);
+            groups_.emplace_back(key, tag, static_cast<std::uint32_t>(noted_.size() - 1));
             nextGroup_ = groups_.size();
             return &groups_.back();
         }
@@ -382,7 +412,7 @@ bool PoCatalogWriter::gather(Group& group, const NameRecord& record, const Catal
 }
 
 bool PoCatalogWriter::write(const NameRecord& record) {
-    if (tooLarge_ || stopped_) return false;
+    if (tooLarge_) return false;
     if (walk_ == Walk::kGather) {
         const std::optional<CatalogKey> key = catalogKeyOf(record);
         if (!key) return true;  // nothing to translate
@@ -390,10 +420,19 @@ bool PoCatalogWriter::write(const NameRecord& record) {
         // Every member in the order it first names something.
         memberBit(record.member);
         if (!note(hash, *key)) return false;
+        // The filter's block comes while the entry is written.
+        seen_->prefetch(hash);
+        // A report that can take no more may yet be written whole, with the
+        // entries of pairs that come again together: the walk goes on.
+        if (writingFirst_ && !stopped_) writeEntry(record, *key, nullptr);
         if (!seen_->note(hash)) return true;
+        const std::size_t groups = groups_.size();
         Group* const found = group(*key, hash, true);
-        return found != nullptr && gather(*found, record, *key);
+        if (found == nullptr) return false;
+        if (groups_.size() == groups) found->markSeveral();
+        return gather(*found, record, *key);
     }
+    if (stopped_) return false;
     // The records come again in the same order: each with what the first
     // walk noted of it.
     const TriggerString& source = catalogSourceOf(record);
@@ -444,8 +483,51 @@ bool PoCatalogWriter::note(std::uint64_t hash, const CatalogKey& key) {
     return true;
 }
 
+bool PoCatalogWriter::pairsCameAgain() {
+    // The hashes of the groups of one record, and the records that began
+    // them: an earlier record of the same hash names the same pair, but
+    // where two pairs share a hash, which a second walk tells apart.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> single;
+    if (!hold(groups_.size() * sizeof(single.front()))) return false;
+    single.reserve(groups_.size());
+    for (const Group& group : groups_) {
+        if (group.several()) return true;
+        single.emplace_back(noted_[group.began] & ~std::uint64_t{3}, group.began);
+    }
+    std::sort(single.begin(), single.end());
+    std::uint32_t last = 0;
+    // A bit for each of their hashes' low bits: most records are looked
+    // for no further.
+    std::vector<std::uint64_t> some(1024);
+    for (const auto& [hash, began] : single) {
+        last = std::max(last, began);
+        some[(hash >> 2) & 1023] |= std::uint64_t{1} << ((hash >> 12) & 63);
+    }
+    for (std::uint32_t record = 0; record < last; ++record) {
+        const std::uint64_t hash = noted_[record] & ~std::uint64_t{3};
+        if ((some[(hash >> 2) & 1023] & (std::uint64_t{1} << ((hash >> 12) & 63))) == 0) continue;
+        const auto found = std::lower_bound(single.begin(), single.end(), std::pair{hash, std::uint32_t{0}});
+        if (found != single.end() && found->first == hash && record < found->second) return true;
+    }
+    held_ -= groups_.size() * sizeof(single.front());
+    return false;
+}
+
 bool PoCatalogWriter::walkAgain() {
     if (tooLarge_ || walk_ == Walk::kWrite) return false;
+    if (writingFirst_) {
+        // Written, where no pair came again.
+        if (!pairsCameAgain()) return false;
+        if (tooLarge_) return false;
+        // Else what was written is taken back, and written again.
+        output_.buffer().clear();
+        if (!context_.rewind()) {
+            stopped_ = true;
+            return false;
+        }
+        stopped_ = false;
+        writingFirst_ = false;
+    }
     // Nothing is noted any more.
     if (seen_) held_ -= SeenPairs::bytesFor(context_.objectDataBytes);
     seen_.reset();

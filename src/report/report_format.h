@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -35,8 +36,9 @@ std::optional<ReportFormat> reportFormatNamed(std::string_view name);
 // closing value.
 inline constexpr std::uint64_t kLeastNameBytes = 13;
 
-// What a writer knows of the run: what a report says of the run as a whole,
-// where its format has a place for it (a catalog's header).
+// What a writer knows of the run and of its report: what a report says of
+// the run as a whole, where its format has a place for it (a catalog's
+// header), and how to take back what was written.
 struct ReportContext {
     std::string mapName;    // the map's file name
     std::string locale;     // the language of the names ("deDE"); empty for the default texts
@@ -48,6 +50,10 @@ struct ReportContext {
     // and the table it starts from.
     const TranslationCatalog* catalog = nullptr;
     const TriggerStringTable* table = nullptr;
+    // Takes back what was written to the report, to write it again from its
+    // start; false when it cannot. Empty for a report that nobody may see
+    // written twice (standard output, a device).
+    std::function<bool()> rewind = nullptr;
 };
 
 // A writer of `format` on `report`. Writes what a format puts before the

@@ -17,8 +17,10 @@ std::unique_ptr<NameWriter> makeTextWriter(std::ostream& report);
 std::unique_ptr<NameWriter> makeJsonLinesWriter(std::ostream& report);
 // Writes the header row at once.
 std::unique_ptr<NameWriter> makeCsvWriter(std::ostream& report);
-// Learns in a first walk which names come more than once, and writes the
-// entries in a second. That takes at most kPoCatalogMemoryLimit of memory.
+// Learns in a first walk which names come more than once, writing the
+// entries as it goes where what was written can be taken back; where a name
+// came again, or nothing can be taken back, writes them in a second. That
+// takes at most kPoCatalogMemoryLimit of memory.
 std::unique_ptr<NameWriter> makePoCatalogWriter(std::ostream& report, const ReportContext& context);
 // What finding the names that come more than once may take: a filter of at
 // most 4 MiB, 8 bytes a name noted for the second walk (at most half the

@@ -61,6 +61,10 @@ bool closeFile(FileHandle file) {
     return close(static_cast<int>(file)) == 0;
 }
 
+bool truncateToStart(FileHandle file) {
+    return ftruncate(static_cast<int>(file), 0) == 0 && lseek(static_cast<int>(file), 0, SEEK_SET) == 0;
+}
+
 bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, int& error) {
     if (rename(from.c_str(), to.c_str()) == 0) return true;
     error = errno;

@@ -70,6 +70,11 @@ bool closeFile(FileHandle file) {
     return CloseHandle(asHandle(file));
 }
 
+bool truncateToStart(FileHandle file) {
+    LARGE_INTEGER start{};
+    return SetFilePointerEx(asHandle(file), start, nullptr, FILE_BEGIN) && SetEndOfFile(asHandle(file));
+}
+
 bool replaceFile(const std::filesystem::path& from, const std::filesystem::path& to, int& error) {
     // Another run replacing the same report, or a program that has it open
     // for a moment (a viewer, a virus scanner), makes the replacement fail
