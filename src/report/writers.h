@@ -23,7 +23,7 @@ std::unique_ptr<NameWriter> makeCsvWriter(std::ostream& report);
 // takes at most kPoCatalogMemoryLimit of memory.
 std::unique_ptr<NameWriter> makePoCatalogWriter(std::ostream& report, const ReportContext& context);
 // What finding the names that come more than once may take: a filter of at
-// most 4 MiB, 8 bytes a name noted for the second walk (at most half the
+// most 4 MiB, 8 bytes a name noted (at most half the
 // limit: 4 million names), and what the names that may come again say. Real
 // maps name thousands of objects; the benchmark's largest map 600,000.
 inline constexpr std::uint64_t kPoCatalogMemoryLimit = std::uint64_t{64} << 20;
