@@ -343,15 +343,23 @@ Group* PoCatalogWriter::group(const CatalogKey& key, std::uint64_t hash, bool ad
         const std::uint64_t slot = slots_[at];
         if (slot == 0) {
             if (!add) return nullptr;
-            // Room for as many groups as the memory allows, reserved at
-            // once: the room they do not take is never touched, and what
-            // they take is counted as they come (what their lists take, as
-            // the lists grow).
-            if (groups_.capacity() == 0) groups_.reserve(kPoCatalogMemoryLimit / sizeof(Group));
-            if (groups_.size() == groups_.capacity() || !hold(sizeof(Group))) {
-                tooLarge_ = true;
-                return nullptr;
+            // Room for as many groups as there can be names, within the
+            // memory, reserved at once: the room they do not take is never
+            // touched, and what they take is counted as they come (what
+            // their lists take, as the lists grow). Past it, the room is
+            // doubled, the old standing beside the new meanwhile.
+            if (groups_.capacity() == 0) {
+                groups_.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(
+                    std::max<std::uint64_t>(1024, context_.objectDataBytes / kLeastNameBytes + 1),
+                    kPoCatalogMemoryLimit / sizeof(Group))));
             }
+            if (groups_.size() == groups_.capacity()) {
+                const std::size_t old = groups_.capacity();
+                if (!hold(old * sizeof(Group))) return nullptr;
+                groups_.reserve(2 * old);
+                held_ -= old * sizeof(Group);
+            }
+            if (!hold(sizeof(Group))) return nullptr;
             slots_[at] = std::uint64_t{tag} << 32 | (groups_.size() + 1);
             groups_.emplace_back(key, tag, static_cast<std::uint32_t>(noted_.size() - 1));
             nextGroup_ = groups_.size();
