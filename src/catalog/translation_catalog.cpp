@@ -422,14 +422,21 @@ void CatalogParser::endEntry() {
                                   std::to_string(other.line));
         }
     }
+    if (entries.capacity() == 0) {
+        // Room for as many entries as the text can hold (an entry takes at
+        // least `msgid ""` and `msgstr ""`, 18 bytes), reserved at once: the
+        // room they do not take is never touched, and what they take is
+        // counted as they come.
+        entries.reserve(text_.size() / 18 + 1);
+    }
     if (entries.size() == entries.capacity()) {
         // The old room stands beside the new one while the entries move.
         const std::size_t old = entries.capacity();
-        const std::size_t capacity = std::max<std::size_t>(64, 2 * old);
-        hold(capacity * sizeof(TranslationCatalog::Stored));
-        entries.reserve(capacity);
+        hold(old * sizeof(TranslationCatalog::Stored));
+        entries.reserve(2 * old);
         catalog_.held_ -= old * sizeof(TranslationCatalog::Stored);
     }
+    hold(sizeof(TranslationCatalog::Stored));
     slots[at] = std::uint64_t{tag} << 32 | (entries.size() + 1);
     entries.push_back(stored);
 }
