@@ -4,6 +4,7 @@
 // CR LF), every other text as it was.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -41,21 +42,31 @@ struct Written {
     std::string notice;
 };
 
+// A writer of the table `base` with the translations of a catalog written
+// into it, and what it writes to.
+struct TableWriter {
+    TableWriter(const std::string& base, const std::string& catalogText)
+        : table(base), catalog(catalogText, "c.po", "", std::uint64_t{1} << 30) {
+        unitnames::ReportContext context;
+        context.catalog = &catalog;
+        context.table = &table;
+        writer = unitnames::makeNameWriter(unitnames::ReportFormat::kWts, report, context);
+    }
+    const TriggerStringTable table;
+    const TranslationCatalog catalog;
+    std::ostringstream report;
+    std::unique_ptr<unitnames::NameWriter> writer;
+};
+
 // `base` with the translations of `catalog` written into it, for the names
 // that `names` gives, resolved through `defaults`.
 Written written(const std::string& base, const std::string& catalogText, const TriggerStringTable& defaults,
                 const std::vector<std::pair<const char*, std::optional<std::int32_t>>>& names) {
-    const TriggerStringTable table(base);
-    const TranslationCatalog catalog(catalogText, "c.po", "", std::uint64_t{1} << 30);
-    std::ostringstream report;
-    unitnames::ReportContext context;
-    context.catalog = &catalog;
-    context.table = &table;
-    const auto writer = unitnames::makeNameWriter(unitnames::ReportFormat::kWts, report, context);
-    for (const auto& [object, number] : names) EXPECT_TRUE(writer->write(name(object, number, defaults, object)));
-    EXPECT_FALSE(writer->walkAgain());
-    EXPECT_EQ(writer->finish(), std::nullopt);
-    return {report.str(), writer->notices().at(0)};
+    TableWriter table(base, catalogText);
+    for (const auto& [object, number] : names) EXPECT_TRUE(table.writer->write(name(object, number, defaults, object)));
+    EXPECT_FALSE(table.writer->walkAgain());
+    EXPECT_EQ(table.writer->finish(), std::nullopt);
+    return {table.report.str(), table.writer->notices().at(0)};
 }
 
 std::string entry(const std::string& context, const std::string& source, const std::string& translation,
@@ -174,21 +185,15 @@ TEST(TriggerStringTableWriter, RefusesWhatNoTableCanHold) {
     };
     for (const auto& [catalogText, message] : cases) {
         SCOPED_TRACE(catalogText);
-        const TriggerStringTable table("STRING 2\n{\nZwo\n}\n");
-        const TranslationCatalog catalog(catalogText, "c.po", "", std::uint64_t{1} << 30);
-        std::ostringstream report;
-        unitnames::ReportContext context;
-        context.catalog = &catalog;
-        context.table = &table;
-        const auto writer = unitnames::makeNameWriter(unitnames::ReportFormat::kWts, report, context);
-        writer->write(name("a", 2, defaults));
+        TableWriter table("STRING 2\n{\nZwo\n}\n", catalogText);
+        table.writer->write(name("a", 2, defaults));
         try {
-            writer->finish();
+            table.writer->finish();
             ADD_FAILURE() << "written";
         } catch (const unitnames::RunError& error) {
             EXPECT_EQ(error.messages(), std::vector<std::string>{message});
         }
-        EXPECT_EQ(report.str(), "");
+        EXPECT_EQ(table.report.str(), "");
     }
 }
 

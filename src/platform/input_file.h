@@ -53,6 +53,14 @@ public:
     void close();
 
 private:
+    // Takes an open file of the platform's, which it closes.
+    void adopt(std::intptr_t handle, std::uint64_t size, bool stream) {
+        handle_ = handle;
+        size_ = size;
+        stream_ = stream;
+        owned_ = true;
+    }
+
     std::intptr_t handle_ = -1;
     std::uint64_t size_ = 0;
     bool stream_ = false;

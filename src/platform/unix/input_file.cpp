@@ -21,12 +21,28 @@ std::string describeType(mode_t mode) {
     return "it is not a file";
 }
 
+// Opens `path` to be read, with `flags` besides, and looks again through the
+// descriptor, which is what will be read: it must be a regular file, or
+// (`pipe`) a named pipe. The descriptor, or -1 with `why`.
+int openAs(const std::filesystem::path& path, int flags, bool pipe, struct stat& status, std::string& why) {
+    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC | flags);
+    if (descriptor < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    const auto fits = [&] { return pipe ? S_ISFIFO(status.st_mode) : S_ISREG(status.st_mode); };
+    if (fstat(descriptor, &status) != 0 || !fits()) {
+        why = fits() ? std::strerror(errno) : describeType(status.st_mode);
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
+}
+
 }  // namespace
 
 bool InputFile::open(const std::filesystem::path& path, std::string& why) {
     close();
-    stream_ = false;
-    owned_ = true;
     // Looked at before it is opened: opening a device can act on it.
     struct stat status {};
     if (stat(path.c_str(), &status) != 0) {
@@ -37,45 +53,22 @@ bool InputFile::open(const std::filesystem::path& path, std::string& why) {
         why = describeType(status.st_mode);
         return false;
     }
-    // Without waiting, should it have become a pipe meanwhile; and looked at
-    // again through the descriptor, which is what will be read.
-    const int descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (descriptor < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    if (fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
-        why = S_ISREG(status.st_mode) ? std::strerror(errno) : describeType(status.st_mode);
-        ::close(descriptor);
-        return false;
-    }
-    handle_ = descriptor;
-    size_ = static_cast<std::uint64_t>(status.st_size);
+    // Without waiting, should it have become a pipe meanwhile.
+    const int descriptor = openAs(path, O_NONBLOCK, false, status, why);
+    if (descriptor < 0) return false;
+    adopt(descriptor, static_cast<std::uint64_t>(status.st_size), false);
     return true;
 }
 
 bool InputFile::openFileOrPipe(const std::filesystem::path& path, std::string& why) {
     struct stat status {};
-    if (stat(path.c_str(), &status) == 0 && S_ISFIFO(status.st_mode)) {
-        close();
-        // Opened to be read: that waits for a writer, as the user asked.
-        const int descriptor = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
-        if (descriptor < 0) {
-            why = std::strerror(errno);
-            return false;
-        }
-        if (fstat(descriptor, &status) != 0 || !S_ISFIFO(status.st_mode)) {
-            why = S_ISFIFO(status.st_mode) ? std::strerror(errno) : describeType(status.st_mode);
-            ::close(descriptor);
-            return false;
-        }
-        handle_ = descriptor;
-        size_ = 0;
-        stream_ = true;
-        owned_ = true;
-        return true;
-    }
-    return open(path, why);
+    if (stat(path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) return open(path, why);
+    close();
+    // Opened to be read: that waits for a writer, as the user asked.
+    const int descriptor = openAs(path, 0, true, status, why);
+    if (descriptor < 0) return false;
+    adopt(descriptor, 0, true);
+    return true;
 }
 
 void InputFile::openStandardInput() {

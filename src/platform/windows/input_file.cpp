@@ -87,10 +87,7 @@ bool InputFile::open(const std::filesystem::path& path, std::string& why) {
     close();
     const Opened opened = openHandle(path, why, false);
     if (opened.handle == INVALID_HANDLE_VALUE) return false;
-    handle_ = reinterpret_cast<std::intptr_t>(opened.handle);
-    size_ = opened.size;
-    stream_ = opened.stream;
-    owned_ = true;
+    adopt(reinterpret_cast<std::intptr_t>(opened.handle), opened.size, opened.stream);
     return true;
 }
 
@@ -98,10 +95,7 @@ bool InputFile::openFileOrPipe(const std::filesystem::path& path, std::string& w
     close();
     const Opened opened = openHandle(path, why, true);
     if (opened.handle == INVALID_HANDLE_VALUE) return false;
-    handle_ = reinterpret_cast<std::intptr_t>(opened.handle);
-    size_ = opened.size;
-    stream_ = opened.stream;
-    owned_ = true;
+    adopt(reinterpret_cast<std::intptr_t>(opened.handle), opened.size, opened.stream);
     return true;
 }
 
