@@ -292,9 +292,9 @@ TEST(ObjectNames, WalksEveryKindInItsOwnLayout) {
         {"doodads", {atLevel("dnam", "Tree", 0), atLevel("dnam", "TRIGSTR_7", 3), atLevel("dfil", longText, 1)},
          "dnam 0 0 Tree\n|dnam 0 3 Seven\n"},
         {"abilities",
-         {atLevel("anam", "Blizzard", 0), atLevel("ansf", "(Archmage)", 0), atLevel("atp1", longText, 2),
+         {atLevel("anam", "Hailstorm", 0), atLevel("ansf", "(Archmage)", 0), atLevel("atp1", longText, 2),
           atLevel("anam", longText, -1), {"abpx", 0, "", 7, 1, 0}},
-         "anam 0 0 Blizzard\n|ansf 0 0 (Archmage)\n|anam 0 -1 Seven\n"},
+         "anam 0 0 Hailstorm\n|ansf 0 0 (Archmage)\n|anam 0 -1 Seven\n"},
         {"buffs", {text("fnam", "Slowed"), text("fnsf", "(Frost)"), text("ftip", longText)},
          "fnam 0 - Slowed\n|fnsf 0 - (Frost)\n"},
         {"upgrades",
@@ -336,7 +336,7 @@ TEST(ObjectNames, TheLayoutFollowsTheKindNotTheVersion) {
     for (const bool withLevels : {false, true}) {
         for (const std::uint32_t version : {1u, 2u, 3u}) {
             const mw::UnitData data{version,
-                                    {{"A000", {atLevel("anam", "Blizzard of the North", 2), atLevel("ansf", "(x)", 0)}}},
+                                    {{"A000", {atLevel("anam", "Hailstorm of the North", 2), atLevel("ansf", "(x)", 0)}}},
                                     {},
                                     withLevels};
             const std::string bytes = mw::encodeUnitData(data);

@@ -104,13 +104,13 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          "\n",
          "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,,units,\r\n"},
         {"an ability's name at a level: the kind and the level",
-         {"A000AHbz", ObjectTable::kCustom, "war3mapSkin.w3a", 0, "anam", 9, {"Blizzard"}, Resolution::kDefault, {}, {},
+         {"A000AHbz", ObjectTable::kCustom, "war3mapSkin.w3a", 0, "anam", 9, {"Hailstorm"}, Resolution::kDefault, {}, {},
           &kObjectKinds[4], 2},
-         "\"A000AHbz\": anam=Blizzard\r\n",
+         "\"A000AHbz\": anam=Hailstorm\r\n",
          R"({"object":"A000AHbz","table":"custom","member":"war3mapSkin.w3a","set":0,"field":"anam","string":9,)"
-         R"("text":"Blizzard","resolved":"default","kind":"abilities","level":2})"
+         R"("text":"Hailstorm","resolved":"default","kind":"abilities","level":2})"
          "\n",
-         "A000AHbz,custom,war3mapSkin.w3a,0,anam,9,Blizzard,,default,abilities,2\r\n"},
+         "A000AHbz,custom,war3mapSkin.w3a,0,anam,9,Hailstorm,,default,abilities,2\r\n"},
         {"a doodad's name in a variation read as a negative number; an item's name without a level",
          {"D000", ObjectTable::kStandard, "war3map.w3d", 1, "dnam", std::nullopt, {"Tree"}, Resolution::kLiteral, {}, {},
           &kObjectKinds[3], -1},
