@@ -512,6 +512,14 @@ void expectSmallArchivePeakMemory(const ToolResult& result) {
     EXPECT_LE(result.peakResidentBytes, std::uint64_t{512} << 20);
 }
 
+// A run refused with `err`, within the limits, that left the earlier report.
+void expectRefusedWithinLimits(const ToolResult& result, const std::string& err, const fs::path& report) {
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, err);
+    EXPECT_EQ(readFile(report), kOldReport);
+    expectSmallArchivePeakMemory(result);
+}
+
 // Archives found by fuzzing that lead the archive library into faults of its
 // own, and archives of a few hundred bytes that declare gigabytes (made by
 // tools/make_hostile_archives): the run still ends in a clear error, within
@@ -549,10 +557,7 @@ TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
         SCOPED_TRACE(name);
         const fs::path map = copyFixture(name);
         const ToolResult result = runOnMap(map, {}, smallArchiveLimits());
-        EXPECT_EQ(result.exitStatus, 1);
-        EXPECT_EQ(result.err, "unitnames: " + map.string() + error);
-        EXPECT_EQ(readFile(report()), kOldReport);
-        expectSmallArchivePeakMemory(result);
+        expectRefusedWithinLimits(result, "unitnames: " + map.string() + error, report());
     }
 
     // A header that the end of the file cuts short: the archive library
@@ -575,19 +580,16 @@ TEST_F(EndToEnd, HostileArchivesEndInAClearError) {
                                         {}, "abilities.w3x");
     mw::declareMemberSize(abilities, "war3mapSkin.w3a", 0x7FFFFFFF);
     const ToolResult kindResult = runOnMap(abilities, {}, smallArchiveLimits(), {"-k", "abilities,units"});
-    EXPECT_EQ(kindResult.exitStatus, 1);
-    EXPECT_EQ(kindResult.err, "unitnames: " + abilities.string() +
+    expectRefusedWithinLimits(kindResult,
+                              "unitnames: " + abilities.string() +
                                   ": war3mapSkin.w3a: too large: its 2147483647 bytes pass the limit of 256 MiB for a "
-                                  "member\n");
-    EXPECT_EQ(readFile(report()), kOldReport);
-    expectSmallArchivePeakMemory(kindResult);
+                                  "member\n",
+                              report());
 
     // A trigger string of 64 MiB, referenced 32 times.
     const ToolResult result = runOnMap(copyFixture("report_grows_to_2gib.w3x"), {}, smallArchiveLimits());
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "unitnames: out.txt: the report would pass 256 MiB, the most the tool writes; left as it was\n");
-    EXPECT_EQ(readFile(report()), kOldReport);
-    expectSmallArchivePeakMemory(result);
+    expectRefusedWithinLimits(
+        result, "unitnames: out.txt: the report would pass 256 MiB, the most the tool writes; left as it was\n", report());
 }
 
 // Trigger strings that inflate from a few kilobytes to 255 MiB of blocks
@@ -699,12 +701,11 @@ TEST_F(EndToEnd, RefusesTablesThatWouldPassTheMemoryBeforeReadingThem) {
     fs::resize_file(map, std::uint64_t{600} << 20);  // sparse: nothing to write
     writeFile(report(), kOldReport);
     const ToolResult result = run({map.string()}, smallArchiveLimits());
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "unitnames: " + map.string() +
-                              ": too large: its tables would take 536870972 bytes of memory, more than the limit of "
-                              "480 MiB for a map's memory\n");
-    EXPECT_EQ(readFile(report()), kOldReport);
-    expectSmallArchivePeakMemory(result);
+    expectRefusedWithinLimits(result,
+                              "unitnames: " + map.string() +
+                                  ": too large: its tables would take 536870972 bytes of memory, more than the limit "
+                                  "of 480 MiB for a map's memory\n",
+                              report());
 }
 
 // The tables a protected map over-declares and a member that declares much
@@ -1132,11 +1133,11 @@ TEST_F(EndToEnd, RefusesLanguageStringsAsOtherMembers) {
     const std::uint64_t before = translatedUnitData().size() + kDefaultStrings.size();
     writeFile(report(), kOldReport);
     result = run({"-l", "deDE", folder.string()}, smallArchiveLimits());
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, named + "too large: its 268435456 bytes and the " + std::to_string(before) +
-                              " of the members read before it pass the limit of 256 MiB for a map's members together\n");
-    EXPECT_EQ(readFile(report()), kOldReport);
-    expectSmallArchivePeakMemory(result);
+    expectRefusedWithinLimits(result,
+                              named + "too large: its 268435456 bytes and the " + std::to_string(before) +
+                                  " of the members read before it pass the limit of 256 MiB for a map's members "
+                                  "together\n",
+                              report());
     fs::remove(german / "war3map.wts");
 
     // More languages than any game has: refused before any is opened.
@@ -1971,11 +1972,10 @@ TEST_F(EndToEnd, RefusesFolderMembersThatAreNotFilesOrTooLarge) {
     fs::resize_file(writeFolder({{"war3map.wts", ""}}) / "war3map.wts", (std::uint64_t{257} << 20));
     writeFile(report(), kOldReport);
     ToolResult result = run({folder.string()}, smallArchiveLimits());
-    EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "unitnames: " + folder.string() +
-                              ": war3map.wts: too large: its 269484032 bytes pass the limit of 256 MiB for a member\n");
-    EXPECT_EQ(readFile(report()), kOldReport);
-    expectSmallArchivePeakMemory(result);
+    expectRefusedWithinLimits(result,
+                              "unitnames: " + folder.string() +
+                                  ": war3map.wts: too large: its 269484032 bytes pass the limit of 256 MiB for a member\n",
+                              report());
     fs::remove(folder / "war3map.wts");
 
     if (unitnames::testing::underRunner()) return;  // named pipes are not files of Windows folders

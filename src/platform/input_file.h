@@ -34,10 +34,10 @@ public:
     // returns false with `why` saying, in the system's words, why it could
     // not be opened, or what the path is instead ("it is a directory, not a
     // file"). Never waits.
-    bool open(const std::filesystem::path& path, std::string& why);
+    bool open(const std::filesystem::path& path, std::string& why) { return openPath(path, why, false); }
     // The same, but a named pipe is opened too, and read as a stream of
     // bytes: this waits for a program to write to it.
-    bool openFileOrPipe(const std::filesystem::path& path, std::string& why);
+    bool openFileOrPipe(const std::filesystem::path& path, std::string& why) { return openPath(path, why, true); }
     // Standard input, whatever it is; it is not closed.
     void openStandardInput();
 
@@ -53,6 +53,7 @@ public:
     void close();
 
 private:
+    bool openPath(const std::filesystem::path& path, std::string& why, bool pipesToo);
     // Takes an open file of the platform's, which it closes.
     void adopt(std::intptr_t handle, std::uint64_t size, bool stream) {
         handle_ = handle;

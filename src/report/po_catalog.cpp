@@ -254,6 +254,8 @@ private:
     bool hold(std::uint64_t bytes);
     // After the first walk: whether any pair came more than once (a group
     // of several records, or one whose record's hash an earlier record has).
+    // False too where finding out would pass the memory limit (then
+    // tooLarge_).
     bool pairsCameAgain();
     void writeHeader();
     // The entry of a pair at its first record: what the record says, and
@@ -492,16 +494,17 @@ bool PoCatalogWriter::note(std::uint64_t hash, const CatalogKey& key) {
 }
 
 bool PoCatalogWriter::pairsCameAgain() {
+    for (const Group& group : groups_) {
+        if (group.several()) return true;
+    }
     // The hashes of the groups of one record, and the records that began
     // them: an earlier record of the same hash names the same pair, but
     // where two pairs share a hash, which a second walk tells apart.
     std::vector<std::pair<std::uint64_t, std::uint32_t>> single;
-    if (!hold(groups_.size() * sizeof(single.front()))) return false;
+    const std::uint64_t bytes = groups_.size() * sizeof(single.front());
+    if (!hold(bytes)) return false;
     single.reserve(groups_.size());
-    for (const Group& group : groups_) {
-        if (group.several()) return true;
-        single.emplace_back(noted_[group.began] & ~std::uint64_t{3}, group.began);
-    }
+    for (const Group& group : groups_) single.emplace_back(noted_[group.began] & ~std::uint64_t{3}, group.began);
     std::sort(single.begin(), single.end());
     std::uint32_t last = 0;
     // A bit for each of their hashes' low bits: most records are looked
@@ -511,22 +514,23 @@ bool PoCatalogWriter::pairsCameAgain() {
         last = std::max(last, began);
         some[(hash >> 2) & 1023] |= std::uint64_t{1} << ((hash >> 12) & 63);
     }
-    for (std::uint32_t record = 0; record < last; ++record) {
+    bool again = false;
+    for (std::uint32_t record = 0; record < last && !again; ++record) {
         const std::uint64_t hash = noted_[record] & ~std::uint64_t{3};
         if ((some[(hash >> 2) & 1023] & (std::uint64_t{1} << ((hash >> 12) & 63))) == 0) continue;
         const auto found = std::lower_bound(single.begin(), single.end(), std::pair{hash, std::uint32_t{0}});
-        if (found != single.end() && found->first == hash && record < found->second) return true;
+        again = found != single.end() && found->first == hash && record < found->second;
     }
-    held_ -= groups_.size() * sizeof(single.front());
-    return false;
+    held_ -= bytes;
+    return again;
 }
 
 bool PoCatalogWriter::walkAgain() {
     if (tooLarge_ || walk_ == Walk::kWrite) return false;
     if (writingFirst_) {
-        // Written, where no pair came again.
+        // Written, where no pair came again (or, too large, left for
+        // finish() to say so).
         if (!pairsCameAgain()) return false;
-        if (tooLarge_) return false;
         // Else what was written is taken back, and written again.
         output_.buffer().clear();
         if (!context_.rewind()) {

@@ -41,7 +41,7 @@ int openAs(const std::filesystem::path& path, int flags, bool pipe, struct stat&
 
 }  // namespace
 
-bool InputFile::open(const std::filesystem::path& path, std::string& why) {
+bool InputFile::openPath(const std::filesystem::path& path, std::string& why, bool pipesToo) {
     close();
     // Looked at before it is opened: opening a device can act on it.
     struct stat status {};
@@ -49,25 +49,16 @@ bool InputFile::open(const std::filesystem::path& path, std::string& why) {
         why = std::strerror(errno);
         return false;
     }
-    if (!S_ISREG(status.st_mode)) {
+    const bool pipe = pipesToo && S_ISFIFO(status.st_mode);
+    if (!pipe && !S_ISREG(status.st_mode)) {
         why = describeType(status.st_mode);
         return false;
     }
-    // Without waiting, should it have become a pipe meanwhile.
-    const int descriptor = openAs(path, O_NONBLOCK, false, status, why);
+    // A pipe is opened to be read, which waits for a writer, as the user
+    // asked; a file, without waiting, should it have become a pipe meanwhile.
+    const int descriptor = openAs(path, pipe ? 0 : O_NONBLOCK, pipe, status, why);
     if (descriptor < 0) return false;
-    adopt(descriptor, static_cast<std::uint64_t>(status.st_size), false);
-    return true;
-}
-
-bool InputFile::openFileOrPipe(const std::filesystem::path& path, std::string& why) {
-    struct stat status {};
-    if (stat(path.c_str(), &status) != 0 || !S_ISFIFO(status.st_mode)) return open(path, why);
-    close();
-    // Opened to be read: that waits for a writer, as the user asked.
-    const int descriptor = openAs(path, 0, true, status, why);
-    if (descriptor < 0) return false;
-    adopt(descriptor, 0, true);
+    adopt(descriptor, pipe ? 0 : static_cast<std::uint64_t>(status.st_size), pipe);
     return true;
 }
 

@@ -23,6 +23,7 @@ struct Opened {
     std::uint64_t size = 0;
     bool stream = false;
 };
+
 // Opens `path` for reading, shared in every way, so that nobody else is
 // kept from the file.
 HANDLE openShared(const std::filesystem::path& path) {
@@ -31,46 +32,34 @@ HANDLE openShared(const std::filesystem::path& path) {
 }
 
 Opened openHandle(const std::filesystem::path& path, std::string& why, bool pipesToo) {
-    if (pipesToo) {
-        // Opened first: asking what a pipe is would connect to it, and take
-        // the instance its server listens with. A directory does not open
-        // this way; it is told apart once the open fails.
-        const HANDLE handle = openShared(path);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const int error = static_cast<int>(GetLastError());
-            const DWORD attributes = GetFileAttributesW(path.c_str());
-            why = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
-                      ? "it is a directory, not a file"
-                      : describeSystemError(error);
+    // A file is looked at before it is opened: opening a device can act on
+    // it. Where a pipe may be asked for, it is opened first: asking what a
+    // pipe is would connect to it, and take the instance its server listens
+    // with; a directory does not open this way, and is told apart once the
+    // open fails.
+    if (!pipesToo) {
+        const DWORD attributes = GetFileAttributesW(path.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            why = describeSystemError(static_cast<int>(GetLastError()));
             return {};
         }
-        LARGE_INTEGER size{};
-        const DWORD type = GetFileType(handle);
-        if (type == FILE_TYPE_PIPE) return {handle, 0, true};
-        if (type != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
-            why = type == FILE_TYPE_CHAR ? "it is a device, not a file"
-                                         : describeSystemError(static_cast<int>(GetLastError()));
-            CloseHandle(handle);
+        if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            why = "it is a directory, not a file";
             return {};
         }
-        return {handle, static_cast<std::uint64_t>(size.QuadPart), false};
-    }
-    const DWORD attributes = GetFileAttributesW(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) {
-        why = describeSystemError(static_cast<int>(GetLastError()));
-        return {};
-    }
-    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-        why = "it is a directory, not a file";
-        return {};
     }
     const HANDLE handle = openShared(path);
     if (handle == INVALID_HANDLE_VALUE) {
-        why = describeSystemError(static_cast<int>(GetLastError()));
+        const int error = static_cast<int>(GetLastError());
+        const DWORD attributes = pipesToo ? GetFileAttributesW(path.c_str()) : INVALID_FILE_ATTRIBUTES;
+        why = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                  ? "it is a directory, not a file"
+                  : describeSystemError(error);
         return {};
     }
     LARGE_INTEGER size{};
     const DWORD type = GetFileType(handle);
+    if (type == FILE_TYPE_PIPE && pipesToo) return {handle, 0, true};
     if (type != FILE_TYPE_DISK || !GetFileSizeEx(handle, &size)) {
         why = type == FILE_TYPE_PIPE ? "it is a named pipe, not a file"
               : type == FILE_TYPE_CHAR ? "it is a device, not a file"
@@ -83,17 +72,9 @@ Opened openHandle(const std::filesystem::path& path, std::string& why, bool pipe
 
 }  // namespace
 
-bool InputFile::open(const std::filesystem::path& path, std::string& why) {
+bool InputFile::openPath(const std::filesystem::path& path, std::string& why, bool pipesToo) {
     close();
-    const Opened opened = openHandle(path, why, false);
-    if (opened.handle == INVALID_HANDLE_VALUE) return false;
-    adopt(reinterpret_cast<std::intptr_t>(opened.handle), opened.size, opened.stream);
-    return true;
-}
-
-bool InputFile::openFileOrPipe(const std::filesystem::path& path, std::string& why) {
-    close();
-    const Opened opened = openHandle(path, why, true);
+    const Opened opened = openHandle(path, why, pipesToo);
     if (opened.handle == INVALID_HANDLE_VALUE) return false;
     adopt(reinterpret_cast<std::intptr_t>(opened.handle), opened.size, opened.stream);
     return true;
