@@ -121,10 +121,6 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
     std::string catalogOption;
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string text = asText(arguments[at]);
-        const auto takeFile = [&](const std::string& option) {
-            if (at + 1 == arguments.size()) throw UsageError(option, "needs a file name");
-            return arguments[++at];
-        };
         const auto takeFormat = [&](const std::string& option, std::string_view name) {
             if (name.empty()) throw UsageError(option, kNeedsFormat);
             const std::optional<ReportFormat> format = reportFormatNamed(name);
@@ -199,37 +195,41 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
             take(text, std::string_view(text).substr(shortName.size()));
             return true;
         };
+        // A file option, in the same four forms; a separate FILE is taken as
+        // the system gave it. The option as given, or nothing where `text` is
+        // not this option.
+        const auto takePath = [&](std::string_view shortName, std::string_view longName,
+                                  std::filesystem::path& into) -> std::optional<std::string> {
+            std::string given = text;
+            const std::string longWithValue = std::string(longName) + "=";
+            if (text == shortName || text == longName) {
+                if (at + 1 == arguments.size()) throw UsageError(text, "needs a file name");
+                into = arguments[++at];
+                given.append(" ").append(asText(into));
+            } else if (text.starts_with(longWithValue)) {
+                into = fromText(std::string_view(text).substr(longWithValue.size()));
+            } else if (text.starts_with(shortName)) {
+                into = fromText(std::string_view(text).substr(shortName.size()));
+            } else {
+                return std::nullopt;
+            }
+            if (into.empty()) throw UsageError(text, "needs a file name");
+            return given;
+        };
         if (takeValue("-f", "--format", kNeedsFormat, takeFormat)) continue;
         if (takeValue("-l", "--locale", kNeedsLocale, takeLocale)) continue;
         if (takeValue("-k", "--kinds", kNeedsKinds, takeKinds)) continue;
-        if (text == "-c" || text == "--catalog") {
-            line.run.catalogPath = takeFile(text);
-            catalogOption = text + " " + asText(line.run.catalogPath);
-            if (line.run.catalogPath.empty()) throw UsageError(catalogOption, "needs a file name");
-        } else if (text.starts_with("--catalog=")) {
-            catalogOption = text;
-            line.run.catalogPath = fromText(std::string_view(text).substr(10));
-            if (line.run.catalogPath.empty()) throw UsageError(text, "needs a file name");
-        } else if (text.starts_with("-c")) {
-            catalogOption = text;
-            line.run.catalogPath = fromText(std::string_view(text).substr(2));
-            if (line.run.catalogPath.empty()) throw UsageError(text, "needs a file name");
-        } else if (text == "-o" || text == "--output") {
-            line.run.reportPath = takeFile(text);
-        } else if (text.starts_with("--output=")) {
-            line.run.reportPath = fromText(std::string_view(text).substr(9));
-        } else if (text.starts_with("-o")) {
-            line.run.reportPath = fromText(std::string_view(text).substr(2));
-        } else if (text.size() > 1 && text.starts_with('-')) {
-            throw UsageError(text, "unknown option");
-        } else {
-            // The map; whatever follows it is not read.
-            line.action = CommandLine::Action::kReport;
-            line.mapPath = arguments[at];
-            checkTogether(line.run, localeOption, formatOption, catalogOption);
-            return line;
+        if (const std::optional<std::string> given = takePath("-c", "--catalog", line.run.catalogPath)) {
+            catalogOption = *given;
+            continue;
         }
-        if (line.run.reportPath.empty()) throw UsageError(text, "needs a file name");
+        if (takePath("-o", "--output", line.run.reportPath)) continue;
+        if (text.size() > 1 && text.starts_with('-')) throw UsageError(text, "unknown option");
+        // The map; whatever follows it is not read.
+        line.action = CommandLine::Action::kReport;
+        line.mapPath = arguments[at];
+        checkTogether(line.run, localeOption, formatOption, catalogOption);
+        return line;
     }
     // Options, but no map to apply them to.
     if (!arguments.empty()) throw UsageError("MAP", "missing");
