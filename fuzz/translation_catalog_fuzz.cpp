@@ -11,10 +11,10 @@
 #include <string>
 #include <string_view>
 
+#include "app/name_writers.h"
+#include "catalog/catalog_key.h"
 #include "catalog/translation_catalog.h"
 #include "common/run_error.h"
-#include "report/catalog_key.h"
-#include "report/report_format.h"
 #include "report/utf8.h"
 #include "strings/trigger_string_table.h"
 

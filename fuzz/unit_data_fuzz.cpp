@@ -10,11 +10,11 @@
 #include <string>
 #include <string_view>
 
+#include "app/name_writers.h"
 #include "objects/data_cursor.h"
-#include "objects/object_kinds.h"
 #include "objects/object_names.h"
-#include "report/report_format.h"
-#include "strings/translated_names.h"
+#include "records/object_kinds.h"
+#include "records/translated_names.h"
 #include "strings/trigger_string_table.h"
 
 using namespace unitnames;

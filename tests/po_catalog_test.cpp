@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "report/report_format.h"
+#include "app/name_writers.h"
 
 using unitnames::NameRecord;
 using unitnames::ObjectTable;

@@ -1,5 +1,5 @@
 // The report's formats, record by record: the bytes each writes.
-#include "report/report_format.h"
+#include "app/name_writers.h"
 
 #include <gtest/gtest.h>
 

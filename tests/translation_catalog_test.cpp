@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "catalog/catalog_key.h"
 #include "common/run_error.h"
-#include "report/catalog_key.h"
 
 using namespace std::string_literals;
 using unitnames::TranslationCatalog;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "app/name_writers.h"
 #include "catalog/translation_catalog.h"
 #include "common/run_error.h"
-#include "report/report_format.h"
 #include "strings/trigger_string_table.h"
 
 using namespace std::string_literals;

@@ -45,7 +45,7 @@
 #include <vector>
 
 #include "map_writer/map_writer.h"
-#include "objects/object_kinds.h"
+#include "records/object_kinds.h"
 
 namespace mw = unitnames::mapwriter;
 

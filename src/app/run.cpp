@@ -10,14 +10,15 @@
 #include <vector>
 
 #include "app/catalog_file.h"
+#include "app/name_writers.h"
 #include "app/open_map.h"
 #include "app/report_file.h"
 #include "common/run_error.h"
 #include "map/map_source.h"
 #include "objects/data_cursor.h"
-#include "objects/object_kinds.h"
 #include "objects/object_names.h"
-#include "strings/translated_names.h"
+#include "records/object_kinds.h"
+#include "records/translated_names.h"
 #include "strings/trigger_string_table.h"
 
 namespace unitnames {

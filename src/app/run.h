@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "objects/object_kinds.h"
+#include "records/object_kinds.h"
 #include "report/report_format.h"
 
 namespace unitnames {

@@ -1,4 +1,4 @@
-#include "report/catalog_key.h"
+#include "catalog/catalog_key.h"
 
 #include <cstring>
 

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "report/name_record.h"
-#include "report/po_text.h"
+#include "catalog/po_text.h"
+#include "records/name_record.h"
 #include "strings/trigger_string_table.h"
 
 namespace unitnames {

@@ -22,6 +22,8 @@
 // nothing written can be taken back, a second walk writes each entry at its
 // pair's first record, with what its records say. Lines end in LF, and there
 // are no dates: the same map gives the same bytes.
+#include "catalog/po_catalog.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -30,13 +32,12 @@
 #include <utility>
 #include <vector>
 
+#include "catalog/catalog_key.h"
+#include "catalog/po_text.h"
 #include "common/large_allocation.h"
 #include "report/base64.h"
-#include "report/catalog_key.h"
-#include "report/po_text.h"
 #include "report/report_output.h"
 #include "report/utf8.h"
-#include "report/writers.h"
 
 namespace unitnames {
 

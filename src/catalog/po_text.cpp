@@ -1,4 +1,4 @@
-#include "report/po_text.h"
+#include "catalog/po_text.h"
 
 #include <algorithm>
 #include <bit>

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "catalog/catalog_key.h"
 #include "common/ascii.h"
 #include "common/run_error.h"
-#include "report/catalog_key.h"
 #include "report/utf8.h"
 
 namespace unitnames {

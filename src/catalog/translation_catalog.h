@@ -57,7 +57,7 @@ public:
     std::size_t size() const { return entries_.size(); }
     Entry entry(std::size_t index) const;
     // The index of the entry of that context and source text, as a catalog
-    // shows them (see report/catalog_key.h); nothing when there is none.
+    // shows them (see catalog_key.h); nothing when there is none.
     std::optional<std::size_t> find(const CatalogKey& key) const;
     // The memory the catalog holds, its text among it.
     std::uint64_t memoryHeld() const { return held_; }

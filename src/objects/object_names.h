@@ -1,13 +1,13 @@
 // The names in object modification data: the members of every kind of
-// object (see object_kinds.h) share one format, and one walk reads them all.
+// object (see records/object_kinds.h) share one format, and one walk reads them all.
 #pragma once
 
 #include <ostream>
 #include <string_view>
 
 #include "objects/data_cursor.h"
-#include "objects/object_kinds.h"
-#include "report/name_record.h"
+#include "records/name_record.h"
+#include "records/object_kinds.h"
 #include "strings/trigger_string_table.h"
 
 namespace unitnames {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "objects/object_kinds.h"
+#include "records/object_kinds.h"
 #include "strings/trigger_string_table.h"
 
 namespace unitnames {

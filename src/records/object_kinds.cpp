@@ -1,4 +1,4 @@
-#include "objects/object_kinds.h"
+#include "records/object_kinds.h"
 
 namespace unitnames {
 

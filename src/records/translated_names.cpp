@@ -1,4 +1,4 @@
-#include "strings/translated_names.h"
+#include "records/translated_names.h"
 
 #include <optional>
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "report/name_record.h"
+#include "records/name_record.h"
 #include "strings/trigger_string_table.h"
 
 namespace unitnames {

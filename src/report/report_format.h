@@ -13,13 +13,11 @@
 
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <string_view>
 
-#include "report/name_record.h"
+#include "records/name_record.h"
 
 namespace unitnames {
 
@@ -55,16 +53,5 @@ struct ReportContext {
     // written twice (standard output, a device).
     std::function<bool()> rewind = nullptr;
 };
-
-// A writer of `format` on `report`. Writes what a format puts before the
-// records (the CSV header) at once. A table (kWts) needs the context's
-// catalog and table.
-std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report,
-                                           const ReportContext& context = {});
-
-// The most memory a writer of `format` holds for the run: a catalog notes
-// what it needs of its names until it has written them, a table its
-// translations until every record is in, and neither passes this.
-std::uint64_t writerMemoryLimit(ReportFormat format);
 
 }  // namespace unitnames

@@ -5,9 +5,11 @@
 //
 // Every record names its default text; its entry in the catalog is found by
 // the context and source text that a catalog of the map gives it (see
-// catalog_key.h). A translation that is not fuzzy and says something goes
+// catalog/catalog_key.h). A translation that is not fuzzy and says something goes
 // to the block of each number the name's references use, the first in the
 // report's order winning; what a table cannot carry is counted, and said.
+#include "writeback/trigger_string_table_writer.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <memory>
@@ -15,12 +17,11 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/catalog_key.h"
+#include "catalog/po_text.h"
 #include "catalog/translation_catalog.h"
 #include "common/run_error.h"
-#include "report/catalog_key.h"
-#include "report/po_text.h"
 #include "report/report_output.h"
-#include "report/writers.h"
 
 namespace unitnames {
 
