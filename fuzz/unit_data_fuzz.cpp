@@ -1,6 +1,8 @@
 // The object-data walk over arbitrary bytes, in both layouts (as unit data,
 // and as ability data, whose modifications carry a level and a data
-// pointer), with a small fixed table, into an in-memory report.
+// pointer), every text field, with a small fixed table, into an in-memory
+// report; the same bytes scanned for references, as a script is, and the
+// map's own texts after the walk's.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -12,9 +14,11 @@
 
 #include "app/name_writers.h"
 #include "objects/data_cursor.h"
+#include "objects/map_texts.h"
 #include "objects/object_names.h"
 #include "records/object_kinds.h"
 #include "records/translated_names.h"
+#include "strings/string_uses.h"
 #include "strings/trigger_string_table.h"
 
 using namespace unitnames;
@@ -45,6 +49,9 @@ struct Walk {
     std::size_t offset;
 };
 
+// Every text field of the kind, names and the rest.
+const FieldChoice kEveryField = FieldChoice::every();
+
 // The two layouts: without levels, and with.
 const ObjectKind& kUnits = kUnitKind;
 const ObjectKind& kAbilities = *objectKindNamed("abilities");
@@ -54,8 +61,18 @@ Walk walk(std::string_view bytes, const ObjectKind& kind) {
     DataCursor cursor(ByteBuffer::copyOf(bytes));
     LineCountingBuffer buffer;
     std::ostream report(&buffer);
-    walkObjectNames(cursor, kind, kind.member, table, *makeNameWriter(ReportFormat::kText, report));
-    return {buffer.str(), buffer.lines, static_cast<bool>(cursor), cursor.offset()};
+    // The numbers the data uses are noted as it is walked; the map's texts,
+    // those it does not use, follow its own.
+    StringUses uses(table);
+    const auto writer = makeNameWriter(ReportFormat::kText, report);
+    walkObjectTexts(cursor, kind, AskedFields(kind, kEveryField), kind.member, table, *writer, &uses);
+    const Walk walked{buffer.str(), buffer.lines, static_cast<bool>(cursor), cursor.offset()};
+    // The table holds two numbers: at most two texts of the map's own.
+    uses.scan(bytes, 1);
+    const std::string members[] = {"war3map.wts", "war3map.j"};
+    check(writeMapTexts(uses, table, members, *writer));
+    check(buffer.lines - walked.lines <= 2 && buffer.str().starts_with(walked.report));
+    return walked;
 }
 
 // Whether `text` is valid UTF-8 with no control byte but line feeds, as the
@@ -97,7 +114,7 @@ void checkCatalog(std::string_view bytes, const ObjectKind& kind, const TriggerS
             std::make_shared<ArrivingBuffer>(ByteBuffer::copyOf(bytes), ArrivingBuffer::Arrival::kComplete);
         do {
             DataCursor cursor(member);
-            walkObjectNames(cursor, kind, kind.member, table, translated);
+            walkObjectTexts(cursor, kind, AskedFields(kind, kEveryField), kind.member, table, translated);
         } while (translated.walkAgain());
         check(!translated.finish());
         catalogs[rewindable] = catalog.str();
@@ -130,7 +147,7 @@ void checkOtherFormats(std::string_view bytes, const ObjectKind& kind, std::size
     std::ostringstream json;
     {
         DataCursor cursor(ByteBuffer::copyOf(bytes));
-        walkObjectNames(cursor, kind, kind.member, table, *makeNameWriter(ReportFormat::kJson, json));
+        walkObjectTexts(cursor, kind, AskedFields(kind, kEveryField), kind.member, table, *makeNameWriter(ReportFormat::kJson, json));
     }
     const std::string jsonLines = json.str();
     checkUtf8WithLineFeedsOnly(jsonLines);
@@ -145,15 +162,16 @@ void checkOtherFormats(std::string_view bytes, const ObjectKind& kind, std::size
 
     std::ostringstream csv;
     DataCursor cursor(ByteBuffer::copyOf(bytes));
-    walkObjectNames(cursor, kind, kind.member, table, *makeNameWriter(ReportFormat::kCsv, csv));
+    walkObjectTexts(cursor, kind, AskedFields(kind, kEveryField), kind.member, table, *makeNameWriter(ReportFormat::kCsv, csv));
     check(csv.str().starts_with("object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"));
 
     checkCatalog(bytes, kind, table);
 }
 
-std::size_t countNameFieldCodes(std::string_view bytes, const ObjectKind& kind) {
+std::size_t countTextFieldCodes(std::string_view bytes, const ObjectKind& kind) {
+    const AskedFields fields(kind, kEveryField);
     std::size_t count = 0;
-    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) count += kind.isNameField(bytes.substr(at, 4));
+    for (std::size_t at = 0; at + 4 <= bytes.size(); ++at) count += fields.find(bytes.substr(at, 4)) != nullptr;
     return count;
 }
 
@@ -164,8 +182,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const ObjectKind* kind : {&kUnits, &kAbilities}) {
         const Walk result = walk(bytes, *kind);
 
-        // Each line stands for a name field code at its own place in the data.
-        check(result.lines <= countNameFieldCodes(bytes, *kind));
+        // Each line stands for a text field code at its own place in the data.
+        check(result.lines <= countTextFieldCodes(bytes, *kind));
         // Every line is complete: the report ends with a line end.
         check(result.report.empty() || result.report.ends_with("\r\n"));
         check(result.offset <= size);

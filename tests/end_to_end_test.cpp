@@ -32,8 +32,8 @@ using unitnames::testing::ToolResult;
 namespace {
 
 const std::string kUsage =
-    "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [--] MAP\n"
-    "       unitnames -f wts -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [--] MAP\n"
+    "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
+    "       unitnames -f wts -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 const std::string kOldReport = "an earlier report\r\n";
 
@@ -320,9 +320,12 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
              usageError,
          {}},
     };
-    const std::string theKinds = "the kinds are units, items, destructables, doodads, abilities, buffs, upgrades and all";
+    const std::string theKinds =
+        "the kinds are units, items, destructables, doodads, abilities, buffs, upgrades, all and map";
     const std::string needsKinds = "needs kinds of object, separated by commas: units, items, destructables, doodads, "
-                                   "abilities, buffs, upgrades, or all";
+                                   "abilities, buffs, upgrades, all, or map (the map's own texts)";
+    const std::string unitFields = "the text fields of the kinds asked are unam, upro, unsf, utip, utub, ides, uhot, "
+                                   "utpr, uawt, ucun, ucut, names and all";
     cases.insert(cases.end(), {
         {"-kKINDS", {"-kunits", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
         {"a kind named twice, in any case", {"--kinds=units,UNITS", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
@@ -334,6 +337,40 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
          "unitnames: --kinds=units,: an empty kind; " + theKinds + usageError, {}},
         {"an unknown kind", {"--kinds", "units,spells", "MAP"}, 2, "",
          "unitnames: --kinds units,spells: unknown kind \"spells\"; " + theKinds + usageError, {}},
+        {"-F names, the default", {"-F", "names", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
+        {"--fields=CODES in any case, a field named twice", {"--fields=UNAM,upro,unsf,unam", "MAP"}, 0, "", "",
+         {"out.txt"}, "out.txt"},
+        {"-F without fields", {"-F"}, 2, "",
+         "unitnames: -F: needs text fields, separated by commas: names, all, or field codes (utip, ...)" + usageError,
+         {}},
+        {"--fields= without fields", {"--fields=", "MAP"}, 2, "",
+         "unitnames: --fields=: needs text fields, separated by commas; " + unitFields + usageError, {}},
+        {"an empty field", {"-F", "utip,", "MAP"}, 2, "", "unitnames: -F utip,: an empty field; " + unitFields + usageError,
+         {}},
+        {"a field of a kind not asked for", {"-Fatp1", "MAP"}, 2, "",
+         "unitnames: -Fatp1: \"atp1\" is no text field of the kinds asked; " + unitFields + usageError, {}},
+        {"a field that holds data, not text", {"-k", "units", "-F", "umdl", "MAP"}, 2, "",
+         "unitnames: -F umdl: \"umdl\" is no text field of the kinds asked; " + unitFields + usageError, {}},
+        {"the fields of every kind asked, whatever the order of the options", {"-F", "uhot", "-k", "buffs,abilities", "MAP"},
+         2, "",
+         "unitnames: -F uhot: \"uhot\" is no text field of the kinds asked; the text fields of the kinds asked are "
+         "anam, ansf, atp1, aub1, aret, arut, aut1, auu1, ahky, arhk, auhk, fnam, fnsf, ftip, fube, names and all" +
+             usageError,
+         {}},
+        {"a field of the map's texts alone", {"-k", "map", "-F", "utip", "MAP"}, 2, "",
+         "unitnames: -F utip: \"utip\" is no text field of the kinds asked; the kinds asked have no text fields; the "
+         "fields are names and all" +
+             usageError,
+         {}},
+        {"-a with -k", {"-a", "-k", "units", "MAP"}, 2, "",
+         "unitnames: -k units: cannot go with -a, which asks for every text of every kind of object and the map's own" +
+             usageError,
+         {}},
+        {"--all with -F", {"-F", "names", "--all", "MAP"}, 2, "",
+         "unitnames: -F names: cannot go with --all, which asks for every text of every kind of object and the map's "
+         "own" +
+             usageError,
+         {}},
     });
     const std::string notALanguage =
         ": not a language code; give two letters and two, such as deDE, de_DE or de-DE, or all" + usageError;
@@ -355,7 +392,7 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
         const ToolResult result = run(args);
         EXPECT_EQ(result.exitStatus, c.exitStatus);
         if (c.out == "HELP") {
-            EXPECT_TRUE(result.out.starts_with(kUsage + "\nLists the names")) << result.out;
+            EXPECT_TRUE(result.out.starts_with(kUsage + "\nLists the texts")) << result.out;
         } else if (c.out == "VERSION") {
             EXPECT_EQ(result.out, "unitnames " UNITNAMES_VERSION "\narchive library: StormLib 9.22\n");
         } else if (c.out == "REPORT") {
@@ -852,22 +889,24 @@ TEST_F(EndToEnd, WritesJsonLinesAndCsv) {
     const std::vector<nlohmann::json> expectedRecords = {
         record("hfoo", "standard", "war3map.w3u", 0, "unam", std::nullopt, "Old \"Footman\", the first"),
         record("hfoo", "standard", "war3mapSkin.w3u", 0, "unam", std::nullopt, "Footman Captain"),
-        record("hfoo", "standard", "war3mapSkin.w3u", 0, "upro", 1, "Sir Aldric\r"),
-        record("hpea", "standard", "war3mapSkin.w3u", 0, "unam", 2, "Villager\r"),
+        // Trigger strings as the map shows them: the table's lines end in CR
+        // LF.
+        record("hfoo", "standard", "war3mapSkin.w3u", 0, "upro", 1, "Sir Aldric"),
+        record("hpea", "standard", "war3mapSkin.w3u", 0, "unam", 2, "Villager"),
         record("hpea", "standard", "war3mapSkin.w3u", 1, "unsf", std::nullopt, "(Builder)"),
         record("h000hkni", "custom", "war3mapSkin.w3u", 0, "unam", std::nullopt, "Рыцарь"),
-        record("h000hkni", "custom", "war3mapSkin.w3u", 0, "upro", 3, "騎士団長\r\r\nof the Watch\r"),
+        record("h000hkni", "custom", "war3mapSkin.w3u", 0, "upro", 3, "騎士団長\nof the Watch"),
         record("h000hkni", "custom", "war3mapSkin.w3u", 0, "unsf", 404, ""),
     };
     const std::string expectedCsv =
         "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
         "hfoo,standard,war3map.w3u,0,unam,,\"Old \"\"Footman\"\", the first\",,,units,\r\n"
         "hfoo,standard,war3mapSkin.w3u,0,unam,,Footman Captain,,,units,\r\n"
-        "hfoo,standard,war3mapSkin.w3u,0,upro,1,\"Sir Aldric\r\",,default,units,\r\n"
-        "hpea,standard,war3mapSkin.w3u,0,unam,2,\"Villager\r\",,default,units,\r\n"
+        "hfoo,standard,war3mapSkin.w3u,0,upro,1,Sir Aldric,,default,units,\r\n"
+        "hpea,standard,war3mapSkin.w3u,0,unam,2,Villager,,default,units,\r\n"
         "hpea,standard,war3mapSkin.w3u,1,unsf,,(Builder),,,units,\r\n"
         "h000hkni,custom,war3mapSkin.w3u,0,unam,,Рыцарь,,,units,\r\n"
-        "h000hkni,custom,war3mapSkin.w3u,0,upro,3,\"騎士団長\r\r\nof the Watch\r\",,default,units,\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,upro,3,\"騎士団長\nof the Watch\",,default,units,\r\n"
         "h000hkni,custom,war3mapSkin.w3u,0,unsf,404,,,missing,units,\r\n";
     // Each line a JSON object, ended by a line feed alone, on every platform.
     const auto expectJsonLines = [&](const std::string& bytes, std::size_t count) {
@@ -928,7 +967,7 @@ const std::string kRussianStrings = "STRING 2\r\n{\r\nКрестьянин\r\nи
 const std::string kGermanCsv =
     "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
     "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
-    "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default,units,\r\n"
+    "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,deDE,default,units,\r\n"
     "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
     "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,\r\n"
     "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,\r\n";
@@ -1036,9 +1075,9 @@ TEST_F(EndToEnd, ReportsNamesInALanguage) {
     EXPECT_EQ(readFile(report()),
               "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
               "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
-              "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default,units,\r\n"
+              "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,deDE,default,units,\r\n"
               "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
-              "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",deDE,default,units,\r\n"
+              "hpea,standard,war3map.w3u,0,unam,2,Villager,deDE,default,units,\r\n"
               "hpea,standard,war3map.w3u,0,upro,3,,deDE,missing,units,\r\n");
 }
 
@@ -1050,15 +1089,15 @@ TEST_F(EndToEnd, ReportsNamesInEveryLanguageTheMapCarries) {
         "hfoo,standard,war3map.w3u,0,unam,,Footman,,,units,\r\n"
         "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
         "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",,default,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",deDE,default,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",ruRU,default,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,,default,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,deDE,default,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,ruRU,default,units,\r\n"
         "hfoo,standard,war3map.w3u,0,unsf,404,,,missing,units,\r\n"
         "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
         "hfoo,standard,war3map.w3u,0,unsf,404,,ruRU,missing,units,\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",,default,units,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,\r\n"
         "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,\"Крестьянин\r\r\nиз деревни\r\",ruRU,locale,units,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,\"Крестьянин\nиз деревни\",ruRU,locale,units,\r\n"
         "hpea,standard,war3map.w3u,0,upro,3,,,missing,units,\r\n"
         "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,\r\n"
         "hpea,standard,war3map.w3u,0,upro,3,,ruRU,missing,units,\r\n";
@@ -1094,7 +1133,7 @@ TEST_F(EndToEnd, ReportsNamesInEveryLanguageTheMapCarries) {
         EXPECT_FALSE(records[9].contains("locale"));
         EXPECT_EQ(records[9]["resolved"], "default");
         EXPECT_EQ(records[11]["locale"], "ruRU");
-        EXPECT_EQ(records[11]["text"], "Крестьянин\r\r\nиз деревни\r");
+        EXPECT_EQ(records[11]["text"], "Крестьянин\nиз деревни");
         EXPECT_EQ(records[11]["resolved"], "locale");
         EXPECT_FALSE(records[0].contains("resolved"));
     }
@@ -1107,9 +1146,9 @@ TEST_F(EndToEnd, ReportsNamesInEveryLanguageTheMapCarries) {
     const std::string defaultOnly =
         "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
         "hfoo,standard,war3map.w3u,0,unam,,Footman,,,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,\"Sir Aldric\r\",,default,units,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,,default,units,\r\n"
         "hfoo,standard,war3map.w3u,0,unsf,404,,,missing,units,\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,\"Villager\r\",,default,units,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,\r\n"
         "hpea,standard,war3map.w3u,0,upro,3,,,missing,units,\r\n";
     EXPECT_EQ(readFile(report()), defaultOnly);
 }
@@ -1193,16 +1232,18 @@ TEST_F(EndToEnd, WritesTranslationCatalogs) {
     // has. A translation that ends in a line feed where its source does not
     // is fuzzy: gettext wants both or neither to.
     const auto entries = [](const std::string& villager, const std::string& aldric, const std::string& fuzzy) {
-        return "\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"\"\n"
-               "\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/upro\"\nmsgid \"Sir Aldric\\r\"\nmsgstr \"\"\n"
-               "\n#. TRIGSTR_2\n#. TRIGSTR_5\n#: war3map.w3u war3mapSkin.w3u\nmsgctxt \"hpea/unam\"\n"
-               "msgid \"Villager\\r\"\nmsgstr \"" + villager + "\"\n"
-               "\n#: war3mapSkin.w3u\nmsgctxt \"hpea/unsf\"\nmsgid \"(Builder)\"\nmsgstr \"\"\n"
-               "\n#. TRIGSTR_6\n#: war3mapSkin.w3u\n" + fuzzy +
-               "msgctxt \"hfoo/upro\"\nmsgid \"\"\n\"Sir\\r\\r\\n\"\n\"Aldric\\r\"\nmsgstr \"" + aldric + "\"\n";
+        // Texts as the map shows them: the default table's lines end in CR
+        // LF, the German one's in LF.
+        return "\n#. Name\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"\"\n"
+               "\n#. Proper names\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/upro\"\nmsgid \"Sir Aldric\"\nmsgstr \"\"\n"
+               "\n#. Name\n#. TRIGSTR_2\n#. TRIGSTR_5\n#: war3map.w3u war3mapSkin.w3u\nmsgctxt \"hpea/unam\"\n"
+               "msgid \"Villager\"\nmsgstr \"" + villager + "\"\n"
+               "\n#. Editor suffix\n#: war3mapSkin.w3u\nmsgctxt \"hpea/unsf\"\nmsgid \"(Builder)\"\nmsgstr \"\"\n"
+               "\n#. Proper names\n#. TRIGSTR_6\n#: war3mapSkin.w3u\n" + fuzzy +
+               "msgctxt \"hfoo/upro\"\nmsgid \"\"\n\"Sir\\n\"\n\"Aldric\"\nmsgstr \"" + aldric + "\"\n";
     };
     const std::string templateEntries = entries("", "", "");
-    const std::string germanEntries = entries("Dorfbewohner", "Herr Aldric\\r\\n", "#, fuzzy\n");
+    const std::string germanEntries = entries("Dorfbewohner", "Herr Aldric\\n", "#, fuzzy\n");
 
     std::vector<mw::Member> archiveMembers;
     for (const auto& [name, bytes] : members) {
@@ -1238,7 +1279,7 @@ TEST_F(EndToEnd, WritesTranslationCatalogs) {
             EXPECT_EQ(written.out, expected);
             if (translated) {
                 const ToolResult back = unitnames::testing::runCommand({"msgunfmt", "catalog.mo"}, work_);
-                EXPECT_NE(back.out.find("msgctxt \"hpea/unam\"\nmsgid \"Villager\\r\"\nmsgstr \"Dorfbewohner\"\n"),
+                EXPECT_NE(back.out.find("msgctxt \"hpea/unam\"\nmsgid \"Villager\"\nmsgstr \"Dorfbewohner\"\n"),
                           std::string::npos)
                     << back.out;
             }
@@ -1255,8 +1296,9 @@ TEST_F(EndToEnd, WritesTranslationCatalogs) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_NE(result.err.find(": war3map.w3u: unit data ends at byte"), std::string::npos) << result.err;
     EXPECT_EQ(readFile(report()), catalogHeader("cut.w3x", "") +
-                                      "\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"\"\n"
-                                      "\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/upro\"\nmsgid \"Sir Aldric\\r\"\nmsgstr \"\"\n");
+                                      "\n#. Name\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"\"\n"
+                                      "\n#. Proper names\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/upro\"\n"
+                                      "msgid \"Sir Aldric\"\nmsgstr \"\"\n");
 }
 
 mw::UnitModification atLevel(std::string field, std::string value, std::int32_t level) {
@@ -1357,16 +1399,19 @@ TEST_F(EndToEnd, WritesTheKindAndLevelOfEveryName) {
     }
     EXPECT_EQ(records[7]["member"], "war3mapSkin.w3q");
 
-    // A catalog: the level in the context, where it is not 0.
+    // A catalog: the level in the context, where it is not 0, and with the
+    // field's label.
     result = runOnMap(map, {}, {}, {"-f", "po", "-k", "abilities,upgrades", "-l", "deDE"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(readFile(report()),
               catalogHeader("map.w3x", "de_DE") +
-                  "\n#. TRIGSTR_1\n#: war3mapSkin.w3a\nmsgctxt \"A000AHfn/anam\"\nmsgid \"Frost Nova\"\nmsgstr \"Frostnova\"\n"
-                  "\n#: war3mapSkin.w3a\nmsgctxt \"A000AHfn/ansf\"\nmsgid \"(Frost)\"\nmsgstr \"\"\n"
-                  "\n#. TRIGSTR_2\n#: war3mapSkin.w3q\nmsgctxt \"Rhme/gnam:1\"\nmsgid \"Iron Forged Swords\"\n"
+                  "\n#. Name\n#. TRIGSTR_1\n#: war3mapSkin.w3a\nmsgctxt \"A000AHfn/anam\"\nmsgid \"Frost Nova\"\n"
+                  "msgstr \"Frostnova\"\n"
+                  "\n#. Editor suffix\n#: war3mapSkin.w3a\nmsgctxt \"A000AHfn/ansf\"\nmsgid \"(Frost)\"\nmsgstr \"\"\n"
+                  "\n#. Name, level 1\n#. TRIGSTR_2\n#: war3mapSkin.w3q\nmsgctxt \"Rhme/gnam:1\"\nmsgid \"Iron Forged Swords\"\n"
                   "msgstr \"Eisenschwerter\"\n"
-                  "\n#: war3mapSkin.w3q\nmsgctxt \"Rhme/gnam:2\"\nmsgid \"Steel Forged Swords\"\nmsgstr \"\"\n");
+                  "\n#. Name, level 2\n#: war3mapSkin.w3q\nmsgctxt \"Rhme/gnam:2\"\nmsgid \"Steel Forged Swords\"\n"
+                  "msgstr \"\"\n");
 
     // Data of another kind that ends early: its message, the names before
     // the damage, and the kinds after it.
@@ -1409,7 +1454,7 @@ TEST_F(EndToEnd, WritesTranslationsBackIntoTheTable) {
         "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
         "hfoo,standard,war3map.w3u,0,upro,1,Herr Aldric,deDE,locale,units,\r\n"
         "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,\"Dorfbewohnerin\r\",deDE,locale,units,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohnerin,deDE,locale,units,\r\n"
         "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,\r\n";
     for (const bool withGerman : {true, false}) {
         for (const bool folder : {true, false}) {
@@ -1452,7 +1497,9 @@ TEST_F(EndToEnd, WritesTranslationsBackIntoTheTable) {
                 EXPECT_EQ(readFile(work_ / "de.wts"), kGermanStrings);
             }
 
-            // Translated, and written back.
+            // Translated, and written back; one translation as a catalog of
+            // version 1.2 gave it, with the CR that it wrote for the line end
+            // of a table whose lines end in CR LF.
             writeFile(work_ / "de.po", translate(catalog, {{"hfoo/upro", "Herr Aldric"},
                                                            {"hpea/unam", "Dorfbewohnerin\\r"},
                                                            {"hfoo/unam", "Fußsoldat"}}));
@@ -1464,9 +1511,10 @@ TEST_F(EndToEnd, WritesTranslationsBackIntoTheTable) {
                           "entries that match no name of the map, 1 name that the object data gives as text, 0 "
                           "numbers with two translations (the first kept)\n");
             const std::string table = readFile(work_ / "de.wts");
-            EXPECT_EQ(table, withGerman ? "\xEF\xBB\xBFSTRING 2\n{\nDorfbewohnerin\r\n}\nSTRING 3\n{\nNur auf Deutsch\n}\n"
+            // In the table's line ends: a new table's are CR LF.
+            EXPECT_EQ(table, withGerman ? "\xEF\xBB\xBFSTRING 2\n{\nDorfbewohnerin\n}\nSTRING 3\n{\nNur auf Deutsch\n}\n"
                                           "\nSTRING 1\n{\nHerr Aldric\n}\n"
-                                        : "\xEF\xBB\xBFSTRING 1\r\n{\r\nHerr Aldric\n}\r\n\r\n"
+                                        : "\xEF\xBB\xBFSTRING 1\r\n{\r\nHerr Aldric\r\n}\r\n\r\n"
                                           "STRING 2\r\n{\r\nDorfbewohnerin\r\n}\r\n");
 
             // Placed in the map: the names in German.

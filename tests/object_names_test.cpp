@@ -257,7 +257,7 @@ KindWalk walkKind(const ObjectKind& kind, const std::string& data, const std::st
     DataCursor cursor(unitnames::ByteBuffer::copyOf(data));
     RecordLines records;
     records.kind = kind.name;
-    unitnames::walkObjectNames(cursor, kind, kind.member, table, records);
+    unitnames::walkObjectTexts(cursor, kind, unitnames::AskedFields(kind), kind.member, table, records);
     return {records.lines, static_cast<bool>(cursor), cursor.offset()};
 }
 

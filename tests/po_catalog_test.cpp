@@ -96,20 +96,54 @@ TEST(PoCatalog, WritesAnEntryForEachNameToTranslate) {
          "\n#. TRIGSTR_5\n#. TRIGSTR_7\n#: war3mapSkin.w3u war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Knight\"\n"
          "msgstr \"Ritter\"\n"
          "\n#: war3mapSkin.w3u\nmsgctxt \"hfoo/upro\"\nmsgid \"Sir\"\nmsgstr \"\"\n"},
-        {"the same text as a block of lines and as literal text is one pair",
-         {translated("hfoo", "war3map.w3u", "unam", 1, {"A\nB", true}, {"C"}),
-          literal("hfoo", "war3map.w3u", 0, "unam", "A\r\nB")},
-         "\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"\"\n\"A\\r\\n\"\n\"B\"\nmsgstr \"C\"\n"},
+        {"the same text as a block of lines and as literal text is one pair, as the map shows it",
+         {translated("hfoo", "war3map.w3u", "unam", 1, {"A\r\nB\r", true, true}, {"C"}),
+          literal("hfoo", "war3map.w3u", 0, "unam", "A\nB")},
+         "\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"\"\n\"A\\n\"\n\"B\"\nmsgstr \"C\"\n"},
+        {"a line of a table whose lines end in CR LF, and of one whose end in LF: one pair, without the CR",
+         {translated("hpea", "war3map.w3u", "unam", 2, {"Villager\r", false, true}, {"Dorfbewohner\r", false, true}),
+          translated("hpea", "war3map.w3u", "unam", 2, {"Villager", false, true}, {"Bauer", false, true})},
+         "\n#. TRIGSTR_2\n#: war3map.w3u\nmsgctxt \"hpea/unam\"\nmsgid \"Villager\"\nmsgstr \"Dorfbewohner\"\n"},
+        {"the label of a text's field, and its level where it is not 0",
+         {[] {
+              NameRecord record = literal("A000", "war3map.w3a", 0, "atp1", "Cast");
+              record.label = "Tooltip";
+              record.level = 2;
+              return record;
+          }(),
+          [] {
+              NameRecord record = literal("A000", "war3map.w3a", 0, "ahky", "C");
+              record.label = "Hotkey";
+              record.level = 0;
+              return record;
+          }()},
+         "\n#. Tooltip, level 2\n#: war3map.w3a\nmsgctxt \"A000/atp1:2\"\nmsgid \"Cast\"\nmsgstr \"\"\n"
+         "\n#. Hotkey\n#: war3map.w3a\nmsgctxt \"A000/ahky\"\nmsgid \"C\"\nmsgstr \"\"\n"},
+        {"texts of the map's own: their member is their context, and two of one text in one member one pair",
+         {[] {
+              NameRecord record{"", ObjectTable::kStandard, "war3map.w3i", 0, "", 1, {"Castle\r", false, true},
+                                Resolution::kDefault, "deDE"};
+              record.kind = &unitnames::kMapKind;
+              return record;
+          }(),
+          [] {
+              NameRecord record{"", ObjectTable::kStandard, "war3map.w3i", 0, "", 7, {"Castle"}, Resolution::kDefault,
+                                "deDE"};
+              record.kind = &unitnames::kMapKind;
+              return record;
+          }()},
+         "\n#. TRIGSTR_1\n#. TRIGSTR_7\n#: war3map.w3i\nmsgctxt \"war3map.w3i\"\nmsgid \"Castle\"\nmsgstr \"\"\n"},
         {"a translation that breaks gettext's line-feed rule: kept, and fuzzy",
          {translated("hfoo", "war3map.w3u", "unsf", 1, {"Line\n"}, {"Zeile"}),
           translated("hfoo", "war3map.w3u", "unam", 2, {"\nLine"}, {"\nZeile\n"}),
-          translated("hfoo", "war3map.w3u", "upro", 3, {"First\nSecond", true}, {"Erste\nZweite\n", true})},
+          translated("hfoo", "war3map.w3u", "upro", 3, {"First\r\nSecond\r", true, true},
+                     {"Erste\r\nZweite\r\n\r", true, true})},
          "\n#. TRIGSTR_1\n#: war3map.w3u\n#, fuzzy\nmsgctxt \"hfoo/unsf\"\nmsgid \"Line\\n\"\nmsgstr \"Zeile\"\n"
          "\n#. TRIGSTR_2\n#: war3map.w3u\n#, fuzzy\nmsgctxt \"hfoo/unam\"\nmsgid \"\"\n\"\\n\"\n\"Line\"\n"
          "msgstr \"\"\n\"\\n\"\n\"Zeile\\n\"\n"
-         // A block of lines ends in CR LF where its last line is empty.
-         "\n#. TRIGSTR_3\n#: war3map.w3u\n#, fuzzy\nmsgctxt \"hfoo/upro\"\nmsgid \"\"\n\"First\\r\\n\"\n\"Second\"\n"
-         "msgstr \"\"\n\"Erste\\r\\n\"\n\"Zweite\\r\\n\"\n"},
+         // A block of lines ends in a line feed where its last line is empty.
+         "\n#. TRIGSTR_3\n#: war3map.w3u\n#, fuzzy\nmsgctxt \"hfoo/upro\"\nmsgid \"\"\n\"First\\n\"\n\"Second\"\n"
+         "msgstr \"\"\n\"Erste\\n\"\n\"Zweite\\n\"\n"},
         {"quotes, backslashes, CR, TAB and other control bytes",
          {literal("h\"\\o", "war3map.w3u", 0, "unam", "Say \"hi\"\\\t\x01\x1F\x7F\rend\n")},
          "\n#: war3map.w3u\nmsgctxt \"h\\\"\\\\o/unam\"\nmsgid \"Say \\\"hi\\\"\\\\\\t\\001\\037\\177\\rend\\n\"\nmsgstr \"\"\n"},

@@ -44,12 +44,35 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          "\n",
          "hfoo,standard,war3map.w3u,0,unam,,Footman Captain,,,units,\r\n"},
         {"a reference to a block of lines, in the skin member's custom table, set 2",
-         {"h000hkni", ObjectTable::kCustom, "war3mapSkin.w3u", 2, "upro", 3, {"Кнайт 騎士\r\nof the Watch\r", true}},
+         {"h000hkni", ObjectTable::kCustom, "war3mapSkin.w3u", 2, "upro", 3, {"Кнайт 騎士\r\nof the Watch\r", true, true}},
+         // The text report as the table holds it: lines joined by CR LF,
+         // each with its CR; the others as the map shows it.
          "\"h000hkni\": upro=Кнайт 騎士\r\r\r\nof the Watch\r\r\n",
          R"({"object":"h000hkni","table":"custom","member":"war3mapSkin.w3u","set":2,"field":"upro","string":3,)"
-         R"("text":"Кнайт 騎士\r\r\nof the Watch\r","kind":"units"})"
+         R"("text":"Кнайт 騎士\nof the Watch","kind":"units"})"
          "\n",
-         "h000hkni,custom,war3mapSkin.w3u,2,upro,3,\"Кнайт 騎士\r\r\nof the Watch\r\",,,units,\r\n"},
+         "h000hkni,custom,war3mapSkin.w3u,2,upro,3,\"Кнайт 騎士\nof the Watch\",,,units,\r\n"},
+        {"a reference to a line of a table whose lines end in CR LF: shown without the CR",
+         {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"Villager\r", false, true}, Resolution::kDefault},
+         "\"hpea\": unam=Villager\r\r\n",
+         R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":2,)"
+         R"("text":"Villager","resolved":"default","kind":"units"})"
+         "\n",
+         "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,\r\n"},
+        {"a block cut before a zero byte after a CR: its last line did not end, the CR shows",
+         {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"A\r\nB\r", true, false}},
+         "\"hpea\": unam=A\r\r\r\nB\r\r\n",
+         R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":2,)"
+         R"("text":"A\nB\r","kind":"units"})"
+         "\n",
+         "hpea,standard,war3map.w3u,0,unam,2,\"A\nB\r\",,,units,\r\n"},
+        {"a text of the map's own: no object, table, set or field",
+         {"", ObjectTable::kStandard, "war3map.w3i", 0, "", 12, {"Castle\r", false, true}, Resolution::kDefault, {}, {},
+          &unitnames::kMapKind},
+         "\"war3map.w3i\": TRIGSTR_12=Castle\r\r\n",
+         R"({"member":"war3map.w3i","string":12,"text":"Castle","resolved":"default","kind":"map"})"
+         "\n",
+         ",,war3map.w3i,,,12,Castle,,default,map,\r\n"},
         {"a reference to a missing string",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unsf", -404, {""}, Resolution::kMissing},
          "\"hpea\": unsf=\r\n",
@@ -73,13 +96,13 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          R"("field":"unam","string":7,"text":"�� ��� �","text_base64":"xOAg7aCAIPCfmA==","kind":"units"})"
          "\n",
          "h\xFF\x01x,standard,war3map.w3u,0,unam,7,\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98,,,units,\r\n"},
-        {"a block of lines that is not UTF-8: its base64 has the lines joined",
-         {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 1, {"\xE9t\xE9\nA", true}},
-         "\"hfoo\": unam=\xE9t\xE9\r\r\nA\r\n",
+        {"a block of lines that is not UTF-8: its base64 has the lines as the map shows them",
+         {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 1, {"\xE9t\xE9\r\nA\r", true, true}},
+         "\"hfoo\": unam=\xE9t\xE9\r\r\r\nA\r\r\n",
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":1,)"
-         R"("text":"�t�\r\nA","text_base64":"6XTpDQpB","kind":"units"})"
+         R"("text":"�t�\nA","text_base64":"6XTpCkE=","kind":"units"})"
          "\n",
-         "hfoo,standard,war3map.w3u,0,unam,1,\"\xE9t\xE9\r\nA\",,,units,\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,1,\"\xE9t\xE9\nA\",,,units,\r\n"},
         {"a name in a language, from its own trigger strings",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"Dorfbewohner"}, Resolution::kLocale, "deDE",
           {"Villager"}},

@@ -45,24 +45,27 @@ const std::string kLong = "Footman Captain of the Watch, sworn to guard the nort
 const std::string kLongTranslation =
     "Fußsoldat-Hauptmann der Wache, geschworen, das Nordtor der Stadt gegen jeden Überfall zu bewachen";
 
+// The fixtures are catalogs of an earlier version of the tool, which wrote
+// the line ends of a table whose lines end in CR LF into them (a CR at the
+// end of a string, "\r\n" between lines): read as the map shows the texts.
 TEST(TranslationCatalog, ReadsWhatGettextsToolsWrite) {
     const std::vector<std::string> translated = {
-        "hfoo/upro|Sir Aldric\r|Herr Aldric\r",
+        "hfoo/upro|Sir Aldric|Herr Aldric",
         "hfoo/unam|" + kLong + "|" + kLongTranslation,
-        "hpea/unam|Villager\r\nof the fields|Dorfbewohner\r\nder Felder",
+        "hpea/unam|Villager\nof the fields|Dorfbewohner\nder Felder",
         "gone/unam|Removed|Entfernt",
     };
     const std::vector<std::string> merged = {
-        "hfoo/upro|Sir Aldrik\r|Herr Aldric\r fuzzy",
+        "hfoo/upro|Sir Aldrik|Herr Aldric fuzzy",
         "hfoo/unam|" + kLong + " and siege|" + kLongTranslation + " fuzzy",
-        "hpea/unam|Villager\r\nof the fields|Dorfbewohner\r\nder Felder",
+        "hpea/unam|Villager\nof the fields|Dorfbewohner\nder Felder",
     };
     const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
         {"translated.po", translated},
         {"msgcat.po", translated},   // long strings wrapped over several lines
         {"msgmerge.po", merged},     // fuzzy entries, previous strings, an obsolete entry
         // the fuzzy translations taken out
-        {"msgattrib.po", {"hfoo/upro|Sir Aldrik\r|", "hfoo/unam|" + kLong + " and siege|", merged[2]}},
+        {"msgattrib.po", {"hfoo/upro|Sir Aldrik|", "hfoo/unam|" + kLong + " and siege|", merged[2]}},
     };
     for (const auto& [name, entries] : cases) {
         SCOPED_TRACE(name);
@@ -83,8 +86,11 @@ TEST(TranslationCatalog, ReadsWhatPoAllows) {
          "msgctxt \"a/unam\"\r\nmsgid \"A\"\r\nmsgstr \"\"\r\n\"B\"\r\n",
          {"a/unam|A|B"}},
         {"every escape of C",
-         "msgctxt \"e/unam\"\nmsgid \"\\a\\b\\f\\v\\?\\'\\\"\\\\\\n\\t\\r\"\nmsgstr \"\\101\\x42\\x043\\7\\0101\"\n",
-         {"e/unam|\a\b\f\v?'\"\\\n\t\r|ABC\a\b1"}},
+         "msgctxt \"e/unam\"\nmsgid \"\\a\\b\\f\\v\\?\\'\\\"\\\\\\n\\t\\rx\"\nmsgstr \"\\101\\x42\\x043\\7\\0101\"\n",
+         {"e/unam|\a\b\f\v?'\"\\\n\t\rx|ABC\a\b1"}},
+        {"CRs before a line feed and at the end, as earlier versions wrote a table's line ends: dropped; others kept",
+         "msgctxt \"r/unam\"\nmsgid \"\"\n\"A\\r\\r\\n\"\n\"B\\r\"\nmsgstr \"\"\n\"\\rC\\rD\\r\\n\"\n\"E\\r\\r\"\n",
+         {"r/unam|A\nB|\rC\rD\nE"}},
         {"comments of every kind, flags among others, blanks around keywords",
          "# translator\n#. extracted\n#: war3map.w3u\n#, c-format, fuzzy\n#| msgid \"old\"\n"
          "  msgctxt   \"f/unam\"  \n\tmsgid \"F\"\nmsgstr \"G\"\n\n#~ msgid \"gone\"\n#~ msgstr \"weg\"\n"
@@ -142,7 +148,9 @@ TEST(TranslationCatalog, RefusesWhatItCannotReadNamingTheLine) {
         {"msgid \"a\0b\"\nmsgstr \"\"\n"s, "1: a string that holds a zero byte"},
         {"msgid\nmsgstr \"\"\n", "1: a keyword without its string"},
         {"msgid \"a\"\nmsgstr \"b\"\nhello \"c\"\n", "3: text outside a string, where a keyword or a comment should begin: \"hello\""},
-        {"msgid \"a\"\nmsgstr \"\"\n\"\\377\"\n", "2: a string that is not UTF-8"},
+        // The line where the first invalid sequence begins.
+        {"msgid \"a\"\nmsgstr \"\"\n\"\\377\"\n", "3: a string that is not UTF-8"},
+        {"msgid \"a\"\nmsgstr \"\"\n\"\\303\\237\"\n\"ok\"\n\"\\303\"\n\"\\237\"\n\"\\237\"\n", "7: a string that is not UTF-8"},
         {"msgid \"\xC3\"\nmsgstr \"\"\n", "1: a string that is not UTF-8"},
         {"msgctxt \"a\"\nmsgid \"b\"\nmsgstr \"c\"\n\nmsgctxt \"a\"\nmsgid \"b\"\nmsgstr \"d\"\n",
          "5: a second entry of the same msgctxt and msgid as the entry on line 1"},
@@ -174,7 +182,8 @@ TEST(TranslationCatalog, FindsTheEntryOfAName) {
         "msgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"Fußsoldat\"\n"
         "msgctxt \"hfoo/upro/2:3\"\nmsgid \"A\\r\\nB\"\nmsgstr \"C\"\n"
         "msgctxt \"h\xEF\xBF\xBD/unam\"\nmsgid \"\xEF\xBF\xBD!\"\nmsgstr \"D\"\n"
-        "msgid \"Footman\"\nmsgstr \"ohne\"\n",
+        "msgid \"Footman\"\nmsgstr \"ohne\"\n"
+        "msgctxt \"war3map.w3i\"\nmsgid \"Castle\"\nmsgstr \"Burg\"\n",
         "c.po", "", 1 << 20);
     const auto found = [&](unitnames::CatalogKey key) -> std::string {
         const std::optional<std::size_t> index = catalog.find(key);
@@ -185,6 +194,10 @@ TEST(TranslationCatalog, FindsTheEntryOfAName) {
     EXPECT_EQ(found({"hpea", "unam", 0, 0, {"Footman"}}), "none");
     EXPECT_EQ(found({"hfoo", "upro", 2, 3, {"A\nB", true}}), "C");
     EXPECT_EQ(found({"hfoo", "upro", 2, 0, {"A\nB", true}}), "none");
+    // As the map shows it: lines of a table whose lines end in CR LF.
+    EXPECT_EQ(found({"hfoo", "upro", 2, 3, {"A\r\nB\r", true, true}}), "C");
+    // A text of the map's own, by its member.
+    EXPECT_EQ(found({"war3map.w3i", "", 0, 0, {"Castle\r", false, true}}), "Burg");
     EXPECT_EQ(found({"h\xFF", "unam", 0, 0, {"\xC3!"}, false, false}), "D");
 }
 

@@ -1,7 +1,7 @@
 // A catalog's translations written into a trigger-string table: the bytes
 // written, for tables of every shape, and what the tool then reads from
-// them: each translation exactly (a line feed without CR reads back as
-// CR LF), every other text as it was.
+// them: each translation exactly, as the map shows it, every other text as
+// it was.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -104,20 +104,26 @@ TEST(TriggerStringTableWriter, WritesTheTranslationsAndKeepsEveryOtherByte) {
          defaults, "STRING 1\n{\nEins\n}\n// note\n\nSTRING 2\n{\nZwo\n}\n",
          entry("a/unam", "Two", "Zwei"), {{"a", 2}},
          "STRING 1\n{\nEins\n}\n// note\n\nSTRING 2\n{\nZwei\n}\n", {{1, "Eins"}, {2, "Zwei"}}, notice(1, 0, 0, 0, 0)},
-        {"a table with a byte-order mark and CR LF: a translation ending in CR keeps the table's look",
+        {"a table with a byte-order mark and CR LF, a catalog of version 1.2 (a CR at the end of each string): "
+         "written in the table's line ends",
          defaults, "\xEF\xBB\xBFSTRING 1\r\n// Eins\r\n{\r\nEins\r\n}\r\n\r\nSTRING 2\r\n{\r\nZwo\r\n}\r\n",
          entry("a/unam", "Two", "Zwei\\r"), {{"a", 2}},
          "\xEF\xBB\xBFSTRING 1\r\n// Eins\r\n{\r\nEins\r\n}\r\n\r\nSTRING 2\r\n{\r\nZwei\r\n}\r\n",
-         {{1, "Eins\r"}, {2, "Zwei\r"}}, notice(1, 0, 0, 0, 0)},
-        {"a translation without CR in a table with CR LF: its line ends in a line feed alone, so that it reads back",
+         {{1, "Eins"}, {2, "Zwei"}}, notice(1, 0, 0, 0, 0)},
+        {"a translation in a table with CR LF: written in its line ends",
          defaults, "STRING 2\r\n{\r\nZwo\r\n}\r\n", entry("a/unam", "Two", "Zwei"), {{"a", 2}},
-         "STRING 2\r\n{\r\nZwei\n}\r\n", {{2, "Zwei"}}, notice(1, 0, 0, 0, 0)},
-        {"lines joined by CR LF, and a line feed alone, which reads back as CR LF",
+         "STRING 2\r\n{\r\nZwei\r\n}\r\n", {{2, "Zwei"}}, notice(1, 0, 0, 0, 0)},
+        {"lines in a table with line feeds; a catalog of version 1.2 wrote CR CR LF between lines",
          defaults, "STRING 2\n{\nZwo\n}\nSTRING 3\n{\nDrei\n}\n",
-         entry("a/unam", "Two", "Erste\\r\\nZweite") + entry("b/unam", "Three", "Erste\\nZweite\\r\\n"),
+         entry("a/unam", "Two", "Erste\\r\\r\\nZweite\\r") + entry("b/unam", "Three", "Erste\\nZweite\\n"),
          {{"a", 2}, {"b", 3}},
          "STRING 2\n{\nErste\nZweite\n}\nSTRING 3\n{\nErste\nZweite\n\n}\n",
-         {{2, "Erste\r\nZweite"}, {3, "Erste\r\nZweite\r\n"}}, notice(2, 0, 0, 0, 0)},
+         {{2, "Erste\nZweite"}, {3, "Erste\nZweite\n"}}, notice(2, 0, 0, 0, 0)},
+        {"lines in a table with CR LF: each line in its line ends; a CR within a line kept",
+         defaults, "STRING 2\r\n{\r\nZwo\r\n}\r\nSTRING 3\r\n{\r\nDrei\r\n}\r\n",
+         entry("a/unam", "Two", "Erste\\nZweite") + entry("b/unam", "Three", "\\nA\\rB\\n"), {{"a", 2}, {"b", 3}},
+         "STRING 2\r\n{\r\nErste\r\nZweite\r\n}\r\nSTRING 3\r\n{\r\n\r\nA\rB\r\n\r\n}\r\n",
+         {{2, "Erste\nZweite"}, {3, "\nA\rB\n"}}, notice(2, 0, 0, 0, 0)},
         {"a number stored twice: the block that wins is changed, the other kept",
          defaults, "STRING 2\n{\nErste\n}\nSTRING 2\n{\nZweite\n}\nSTRING 002\n{\n\0cut\n}\n"s,
          entry("a/unam", "Two", "Zwei"), {{"a", 2}},
@@ -126,11 +132,11 @@ TEST(TriggerStringTableWriter, WritesTheTranslationsAndKeepsEveryOtherByte) {
         {"numbers the table lacks: new blocks at the end, ascending, in the table's line ends",
          defaults, "STRING 1\r\n{\r\nEins\r\n}", entry("b/unam", "Three", "Drei") + entry("a/unam", "Two", "Zwei\\r"),
          {{"b", 3}, {"a", 2}},
-         "STRING 1\r\n{\r\nEins\r\n}\r\n\r\nSTRING 2\r\n{\r\nZwei\r\n}\r\n\r\nSTRING 3\r\n{\r\nDrei\n}\r\n",
-         {{1, "Eins\r"}, {2, "Zwei\r"}, {3, "Drei"}}, notice(2, 0, 0, 0, 0)},
+         "STRING 1\r\n{\r\nEins\r\n}\r\n\r\nSTRING 2\r\n{\r\nZwei\r\n}\r\n\r\nSTRING 3\r\n{\r\nDrei\r\n}\r\n",
+         {{1, "Eins"}, {2, "Zwei"}, {3, "Drei"}}, notice(2, 0, 0, 0, 0)},
         {"a new table: a byte-order mark and CR LF",
          defaults, "", entry("a/unam", "Two", "Zwei") + entry("b/unam", "One", "Eins"), {{"a", 2}, {"b", 1}},
-         "\xEF\xBB\xBFSTRING 1\r\n{\r\nEins\n}\r\n\r\nSTRING 2\r\n{\r\nZwei\n}\r\n", {{1, "Eins"}, {2, "Zwei"}},
+         "\xEF\xBB\xBFSTRING 1\r\n{\r\nEins\r\n}\r\n\r\nSTRING 2\r\n{\r\nZwei\r\n}\r\n", {{1, "Eins"}, {2, "Zwei"}},
          notice(2, 0, 0, 0, 0)},
         {"a table that ends inside a block: new blocks before it, which it would take in",
          defaults, "STRING 1\n{\nEins\n}\n\nSTRING 2\n{\nOffen\n", entry("b/unam", "Three", "Drei"), {{"b", 3}},
@@ -139,10 +145,12 @@ TEST(TriggerStringTableWriter, WritesTheTranslationsAndKeepsEveryOtherByte) {
         {"a text not UTF-8, which the catalog shows replaced, written back as it showed: left as it is",
          "STRING 2\n{\nF\xE9" "e\n}\n", "STRING 2\r\n{\r\nF\xE9" "e\r\n}\r\n",
          entry("a/unam", "F\xEF\xBF\xBD" "e", "F\xEF\xBF\xBD" "e\\r"), {{"a", 2}}, "STRING 2\r\n{\r\nF\xE9" "e\r\n}\r\n",
-         {{2, "F\xE9" "e\r"}}, notice(0, 0, 0, 0, 0)},
-        {"a block that holds the translation already is left as it is",
-         defaults, "STRING 2\r\n{\r\nZwei\r\n}\r\n", entry("a/unam", "Two", "Zwei\\r"), {{"a", 2}},
-         "STRING 2\r\n{\r\nZwei\r\n}\r\n", {{2, "Zwei\r"}}, notice(0, 0, 0, 0, 0)},
+         {{2, "F\xE9" "e"}}, notice(0, 0, 0, 0, 0)},
+        {"a block that shows the translation already is left as it is, from a catalog of either version",
+         defaults, "STRING 2\r\n{\r\nZwei\r\n}\r\nSTRING 3\r\n{\r\nA\r\nB\r\n}\r\n",
+         entry("a/unam", "Two", "Zwei") + entry("b/unam", "Three", "A\\r\\r\\nB\\r"), {{"a", 2}, {"b", 3}},
+         "STRING 2\r\n{\r\nZwei\r\n}\r\nSTRING 3\r\n{\r\nA\r\nB\r\n}\r\n", {{2, "Zwei"}, {3, "A\nB"}},
+         notice(0, 0, 0, 0, 0)},
         {"what a table cannot carry: fuzzy, matching no name, literal text, two translations of one number",
          defaults, "STRING 2\n{\nZwo\n}\n",
          entry("a/unam", "Two", "Zwei") + entry("b/unam", "Two", "Zwo!") + entry("c/unam", "Three", "Drei", true) +
@@ -156,9 +164,9 @@ TEST(TriggerStringTableWriter, WritesTheTranslationsAndKeepsEveryOtherByte) {
         const Written result = written(c.base, c.catalog, defaultTable, c.names);
         EXPECT_EQ(result.table, c.table);
         EXPECT_EQ(result.notice, c.notice);
-        // Read back as the tool reads trigger strings.
         const TriggerStringTable readBack(result.table);
-        for (const auto& [number, text] : c.reads) EXPECT_EQ(readBack.entry(number).str(), text) << "number " << number;
+        // Read back as the tool reads trigger strings, as the map shows them.
+        for (const auto& [number, text] : c.reads) EXPECT_EQ(readBack.entry(number).shown(), text) << "number " << number;
     }
 }
 

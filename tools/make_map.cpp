@@ -123,8 +123,8 @@ int main(int argc, char** argv) {
             for (const unitnames::ObjectKind& kind : unitnames::kObjectKinds) {
                 if (&kind == &unitnames::kUnitKind) continue;
                 std::vector<std::string> fields;
-                for (const std::string_view field : kind.nameFields) {
-                    if (!field.empty()) fields.emplace_back(field);
+                for (const unitnames::TextField& field : kind.fields) {
+                    if (field.name) fields.emplace_back(field.code);
                 }
                 // Doodads keep their names in their own member.
                 const bool namesInSkin = kind.name != "doodads";

@@ -35,12 +35,23 @@ std::unique_ptr<TranslationCatalog> readCatalog(const std::filesystem::path& pat
     ByteBuffer text;
     std::size_t filled = 0;
     try {
-        text = ByteBuffer::uninitialised(file.isStream() ? std::size_t{1} << 20 : static_cast<std::size_t>(file.size()) + 1);
+        // A file's room: its size and a byte, to see it end where it did.
+        const std::uint64_t room = file.isStream() ? std::uint64_t{1} << 20 : file.size() + 1;
+        text = ByteBuffer::uninitialised(static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min(room, most))));
         while (true) {
             if (filled == text.size()) {
-                // A stream grows by doubling, within the limits.
-                if (text.size() > most) throw tooLarge("more than " + std::to_string(most) + " bytes");
-                ByteBuffer grown = ByteBuffer::uninitialised(std::min<std::uint64_t>(2 * text.size(), most + 1));
+                if (filled >= most) {
+                    // Full at the limit: one more byte tells a stream that
+                    // ends there from one that goes on, without a second
+                    // buffer of the limit's size.
+                    char more;
+                    const long got = file.read(&more, 1, why);
+                    if (got < 0) throw RunError(name, "cannot read: " + why);
+                    if (got > 0) throw tooLarge("more than " + std::to_string(most) + " bytes");
+                    break;
+                }
+                // A stream grows by doubling, within the limit.
+                ByteBuffer grown = ByteBuffer::uninitialised(std::min<std::uint64_t>(2 * text.size(), most));
                 std::memcpy(grown.data(), text.data(), filled);
                 text = std::move(grown);
             }
@@ -48,8 +59,8 @@ std::unique_ptr<TranslationCatalog> readCatalog(const std::filesystem::path& pat
             if (got < 0) throw RunError(name, "cannot read: " + why);
             if (got == 0) break;
             filled += static_cast<std::size_t>(got);
-            if (filled > most) throw tooLarge("more than " + std::to_string(most) + " bytes");
         }
+        if (filled > most) throw tooLarge("more than " + std::to_string(most) + " bytes");
     } catch (const std::bad_alloc&) {
         throw RunError(name, "not enough memory to read it");
     }

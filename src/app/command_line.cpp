@@ -11,19 +11,18 @@
 namespace unitnames {
 
 const char* const kUsage =
-    "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [--] MAP\n"
-    "       unitnames -f wts -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [--] MAP\n"
+    "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
+    "       unitnames -f wts -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 
 const char* const kHelp =
-    "Lists the names that a map gives to its units, and with -k to its other\n"
-    "objects: every name field that the map's object data sets as text, with\n"
-    "TRIGSTR_ references resolved through its trigger strings (war3map.wts).\n"
-    "Units: the unit name (unam), proper name (upro) and name suffix (unsf) in\n"
-    "war3map.w3u and war3mapSkin.w3u. One line per name, each ending in CR LF,\n"
-    "or a record per name in JSON Lines or CSV, or a translation catalog; or,\n"
-    "with -f wts, the map's trigger strings with a translated catalog written\n"
-    "into them.\n"
+    "Lists the texts that a map shows: the names of its units, and with -k and\n"
+    "-F those of its other objects, their tooltips, descriptions and hotkeys,\n"
+    "and the map's own texts; every text field that the map's object data sets\n"
+    "as text, with TRIGSTR_ references resolved through its trigger strings\n"
+    "(war3map.wts). One line per text, each ending in CR LF, or a record per\n"
+    "text in JSON Lines or CSV, or a translation catalog; or, with -f wts, the\n"
+    "map's trigger strings with a translated catalog written into them.\n"
     "\n"
     "MAP is a map archive (.w3x, .w3m) or a folder that holds the map's members\n"
     "as files side by side (war3map.w3u, war3map.wts, war3mapSkin.w3u, ...), as\n"
@@ -34,38 +33,73 @@ const char* const kHelp =
     "                     working directory; - writes it to standard output\n"
     "  -f, --format FORMAT\n"
     "                     text (the default), json (JSON Lines: one object per\n"
-    "                     name, with where it comes from), csv (RFC 4180,\n"
+    "                     text, with where it comes from), csv (RFC 4180,\n"
     "                     with a header row), po (a gettext catalog for\n"
-    "                     translation tools: an entry per name to translate,\n"
+    "                     translation tools: an entry per text to translate,\n"
     "                     with the translation of the language of -l) or wts\n"
     "                     (a trigger-string table: the map's own, or that of\n"
     "                     the language of -l, with the translations of -c\n"
     "                     written into it)\n"
-    "  -l, --locale CODE  the names in the language CODE (deDE, de_DE or de-DE,\n"
+    "  -l, --locale CODE  the texts in the language CODE (deDE, de_DE or de-DE,\n"
     "                     any case), from its own trigger strings\n"
     "                     (_Locales/deDE.w3mod/war3map.wts, or war3map.wts\n"
-    "                     stored under the language's locale ID); a name it\n"
+    "                     stored under the language's locale ID); a text it\n"
     "                     does not translate keeps its default text. all: each\n"
-    "                     name in the default texts, then in every language the\n"
+    "                     text in the default texts, then in every language the\n"
     "                     map carries (json and csv only)\n"
-    "  -k, --kinds KINDS  the names of these kinds of object, separated by\n"
-    "                     commas, or all (the default: units):\n"
-    "                       units          war3map.w3u  unam upro unsf\n"
-    "                       items          war3map.w3t  unam unsf\n"
-    "                       destructables  war3map.w3b  bnam bsuf\n"
-    "                       doodads        war3map.w3d  dnam\n"
-    "                       abilities      war3map.w3a  anam ansf\n"
-    "                       buffs          war3map.w3h  fnam fnsf\n"
-    "                       upgrades       war3map.w3q  gnam gnsf\n"
+    "  -k, --kinds KINDS  these kinds, separated by commas (the default: units),\n"
     "                     each read from its member, then from its skin twin\n"
-    "                     (war3mapSkin.w3t, ...), in this order\n"
+    "                     (war3mapSkin.w3u, ...), in this order:\n"
+    "                       units          war3map.w3u\n"
+    "                       items          war3map.w3t\n"
+    "                       destructables  war3map.w3b\n"
+    "                       doodads        war3map.w3d\n"
+    "                       abilities      war3map.w3a\n"
+    "                       buffs          war3map.w3h\n"
+    "                       upgrades       war3map.w3q\n"
+    "                     all: these seven; map: the map's own texts, the\n"
+    "                     blocks of war3map.wts that no object data uses (its\n"
+    "                     name, description, trigger and script texts), each\n"
+    "                     with the first of war3map.w3i, war3map.wtg,\n"
+    "                     war3map.wct, war3map.j, scripts\\war3map.j and\n"
+    "                     war3map.lua that uses it, after the objects' texts\n"
+    "  -F, --fields FIELDS\n"
+    "                     these text fields of the kinds asked, separated by\n"
+    "                     commas: names (the default), all, or field codes:\n"
+    "                       units      unam Name, upro Proper names,\n"
+    "                                  unsf Editor suffix, utip Tooltip,\n"
+    "                                  utub Extended tooltip, ides Description,\n"
+    "                                  uhot Hotkey, utpr Revive tooltip,\n"
+    "                                  uawt Awaken tooltip, ucun Caster upgrade\n"
+    "                                  names, ucut Caster upgrade tooltips\n"
+    "                       items      unam, unsf, utip, utub, ides, uhot (as\n"
+    "                                  units)\n"
+    "                       destructables  bnam Name, bsuf Editor suffix\n"
+    "                       doodads    dnam Name\n"
+    "                       abilities  anam Name, ansf Editor suffix,\n"
+    "                                  atp1 Tooltip, aub1 Extended tooltip,\n"
+    "                                  aret Learn tooltip, arut Learn extended\n"
+    "                                  tooltip, aut1 Turn-off tooltip,\n"
+    "                                  auu1 Turn-off extended tooltip,\n"
+    "                                  ahky Hotkey, arhk Learn hotkey,\n"
+    "                                  auhk Turn-off hotkey\n"
+    "                       buffs      fnam Name, fnsf Editor suffix,\n"
+    "                                  ftip Tooltip, fube Extended tooltip\n"
+    "                       upgrades   gnam Name, gnsf Editor suffix,\n"
+    "                                  gtp1 Tooltip, gub1 Extended tooltip,\n"
+    "                                  ghk1 Hotkey\n"
+    "  -a, --all          every text the map shows: -k all,map -F all\n"
     "  -c, --catalog CATALOG\n"
     "                     with -f wts: the gettext catalog (.po) whose\n"
-    "                     translations the table takes, one per name as -f po\n"
+    "                     translations the table takes, one per text as -f po\n"
     "                     writes it; - reads standard input\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "  --                 end of the options (for a map whose name begins with -)\n"
+    "\n"
+    "Texts of trigger strings are given as the map shows them in json, csv, po\n"
+    "and wts: a block's lines without the CR of their CR LF line ends, joined\n"
+    "by a line feed; the text report keeps the table's bytes.\n"
     "\n"
     "The report is replaced whole or not at all: a run that fails leaves an\n"
     "earlier one as it was. Exit status: 0 the report is complete, 1 it is not\n"
@@ -88,9 +122,58 @@ constexpr const char* kNeedsFormat = "needs a format (text, json, csv, po or wts
 constexpr const char* kNeedsLocale = "needs a language code (such as deDE) or all";
 constexpr const char* kNeedsKinds =
     "needs kinds of object, separated by commas: units, items, destructables, doodads, abilities, buffs, "
-    "upgrades, or all";
+    "upgrades, all, or map (the map's own texts)";
+constexpr const char* kNeedsFields = "needs text fields, separated by commas: names, all, or field codes (utip, ...)";
 constexpr const char* kTheKinds =
-    "the kinds are units, items, destructables, doodads, abilities, buffs, upgrades and all";
+    "the kinds are units, items, destructables, doodads, abilities, buffs, upgrades, all and map";
+
+// The text fields of the kinds asked, each code once, in the order of the
+// table of kinds, for messages.
+std::string textFieldsOf(const ObjectKindSet& kinds) {
+    std::vector<std::string_view> codes;
+    for (const ObjectKind* kind : kinds.kinds()) {
+        for (const TextField& field : kind->fields) {
+            if (std::find(codes.begin(), codes.end(), field.code) == codes.end()) codes.push_back(field.code);
+        }
+    }
+    if (codes.empty()) return "the kinds asked have no text fields; the fields are names and all";
+    std::string text = "the text fields of the kinds asked are ";
+    for (const std::string_view code : codes) text.append(code).append(", ");
+    return text + "names and all";
+}
+
+// The fields of -F, read once the kinds are known: names, all, or field
+// codes, separated by commas, each a text field of a kind asked.
+FieldChoice readFields(const std::string& option, std::string_view list, const ObjectKindSet& kinds) {
+    if (list.empty()) throw UsageError(option, "needs text fields, separated by commas; " + textFieldsOf(kinds));
+    FieldChoice fields;
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = std::min(list.find(',', start), list.size());
+        const std::string_view code = list.substr(start, comma - start);
+        if (code.empty()) throw UsageError(option, "an empty field; " + textFieldsOf(kinds));
+        if (equalIgnoringAsciiCase(code, "names")) {
+            fields.names = true;
+        } else if (equalIgnoringAsciiCase(code, "all")) {
+            fields.all = true;
+        } else {
+            // A code as the table writes it, whatever case it is given in.
+            const TextField* known = nullptr;
+            for (const ObjectKind* kind : kinds.kinds()) {
+                for (const TextField& field : kind->fields) {
+                    if (known == nullptr && equalIgnoringAsciiCase(field.code, code)) known = &field;
+                }
+            }
+            if (known == nullptr) {
+                throw UsageError(option, "\"" + std::string(code) + "\" is no text field of the kinds asked; " +
+                                             textFieldsOf(kinds));
+            }
+            fields.codes.emplace_back(known->code);
+        }
+        if (comma == list.size()) break;
+        start = comma + 1;
+    }
+    return fields;
+}
 
 // Options that cannot go together, once all are read.
 void checkTogether(const RunOptions& run, const std::string& localeOption, const std::string& formatOption,
@@ -119,6 +202,27 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
     std::string localeOption;  // as given, for messages
     std::string formatOption;
     std::string catalogOption;
+    std::string kindsOption;
+    std::string fieldsOption;
+    std::string fieldsList;  // read once the kinds are known
+    std::string allOption;
+    // Once every option is read: what -a and -F ask for, and what cannot go
+    // together.
+    const auto finish = [&] {
+        if (!allOption.empty()) {
+            if (!kindsOption.empty() || !fieldsOption.empty()) {
+                throw UsageError(kindsOption.empty() ? fieldsOption : kindsOption,
+                                 "cannot go with " + allOption +
+                                     ", which asks for every text of every kind of object and the map's own");
+            }
+            line.run.kinds = ObjectKindSet::all();
+            line.run.kinds.add(kMapKind);
+            line.run.fields = FieldChoice::every();
+        } else if (!fieldsOption.empty()) {
+            line.run.fields = readFields(fieldsOption, fieldsList, line.run.kinds);
+        }
+        checkTogether(line.run, localeOption, formatOption, catalogOption);
+    };
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string text = asText(arguments[at]);
         const auto takeFormat = [&](const std::string& option, std::string_view name) {
@@ -150,7 +254,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
                 const std::string_view name = list.substr(start, comma - start);
                 if (name.empty()) throw UsageError(option, std::string("an empty kind; ") + kTheKinds);
                 if (equalIgnoringAsciiCase(name, "all")) {
-                    kinds = ObjectKindSet::all();
+                    for (const ObjectKind& kind : kObjectKinds) kinds.add(kind);
                 } else if (const ObjectKind* kind = objectKindNamed(name, equalIgnoringAsciiCase)) {
                     kinds.add(*kind);
                 } else {
@@ -160,12 +264,17 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
                 start = comma + 1;
             }
             line.run.kinds = kinds;
+            kindsOption = option;
+        };
+        const auto takeFields = [&](const std::string& option, std::string_view list) {
+            fieldsOption = option;
+            fieldsList = list;
         };
         if (text == "--") {
             if (at + 1 == arguments.size()) break;
             line.action = CommandLine::Action::kReport;
             line.mapPath = arguments[at + 1];
-            checkTogether(line.run, localeOption, formatOption, catalogOption);
+            finish();
             return line;
         }
         if (text == "-h" || text == "--help") {
@@ -175,6 +284,10 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         if (text == "--version") {
             line.action = CommandLine::Action::kVersion;
             return line;
+        }
+        if (text == "-a" || text == "--all") {
+            allOption = text;
+            continue;
         }
         // An option with a value: "-x VALUE", "-xVALUE", "--long VALUE" or
         // "--long=VALUE"; messages name it as given.
@@ -219,6 +332,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         if (takeValue("-f", "--format", kNeedsFormat, takeFormat)) continue;
         if (takeValue("-l", "--locale", kNeedsLocale, takeLocale)) continue;
         if (takeValue("-k", "--kinds", kNeedsKinds, takeKinds)) continue;
+        if (takeValue("-F", "--fields", kNeedsFields, takeFields)) continue;
         if (const std::optional<std::string> given = takePath("-c", "--catalog", line.run.catalogPath)) {
             catalogOption = *given;
             continue;
@@ -228,7 +342,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         // The map; whatever follows it is not read.
         line.action = CommandLine::Action::kReport;
         line.mapPath = arguments[at];
-        checkTogether(line.run, localeOption, formatOption, catalogOption);
+        finish();
         return line;
     }
     // Options, but no map to apply them to.

@@ -16,9 +16,11 @@
 #include "common/run_error.h"
 #include "map/map_source.h"
 #include "objects/data_cursor.h"
+#include "objects/map_texts.h"
 #include "objects/object_names.h"
 #include "records/object_kinds.h"
 #include "records/translated_names.h"
+#include "strings/string_uses.h"
 #include "strings/trigger_string_table.h"
 
 namespace unitnames {
@@ -27,11 +29,13 @@ namespace {
 
 constexpr const char* kTriggerStringMember = "war3map.wts";
 
-// One member of object data: its kind, its name, its load, and the cursor
-// its walk reads through.
+// One member of object data: its kind, its name, whether its texts are
+// reported (else it is read for the numbers it uses only), its load, and the
+// cursor its walk reads through.
 struct ObjectDataMember {
     const ObjectKind* kind;
     std::string name;
+    bool reported;
     MemberLoad load;
     DataCursor data;
 };
@@ -42,34 +46,62 @@ std::string endedEarlyMessage(const ObjectDataMember& member) {
            std::to_string(member.data.offset()) + " passes its end); the report holds the lines before that point";
 }
 
-// The members that hold the object data of `kinds`, in the order their names
-// are reported: each kind's member, then its skin twin, kind after kind.
+// The members that hold the object data of `kinds`, in the order their texts
+// are reported: each kind's member, then its skin twin, kind after kind. The
+// map's own texts are the numbers that no object data uses: with them, the
+// members of every other kind too, to be read for the numbers they use.
 struct WantedMember {
     const ObjectKind* kind;
     std::string name;
+    bool reported;
     std::optional<MemberLoad> load = std::nullopt;  // once opened, where the map holds it
 };
 std::vector<WantedMember> wantedMembers(const ObjectKindSet& kinds) {
     std::vector<WantedMember> members;
-    for (const ObjectKind* kind : kinds.kinds()) {
-        members.push_back({kind, std::string(kind->member)});
-        members.push_back({kind, std::string(kind->skinMember)});
+    for (const bool reported : {true, false}) {
+        if (!reported && !kinds.mapTexts()) break;
+        for (const ObjectKind& kind : kObjectKinds) {
+            if (kinds.contains(kind) != reported) continue;
+            members.push_back({&kind, std::string(kind.member), reported});
+            members.push_back({&kind, std::string(kind.skinMember), reported});
+        }
     }
     return members;
 }
 
-// Of the members wanted, those the map holds. A map needs at least one.
-std::vector<ObjectDataMember> objectDataMembers(const MapSource& map, std::vector<WantedMember> wanted) {
+// Of the members wanted, those the map holds. A map needs at least one of
+// those whose texts are reported, or, for its own texts, its trigger
+// strings.
+std::vector<ObjectDataMember> objectDataMembers(const MapSource& map, std::vector<WantedMember> wanted,
+                                                bool mapTexts, bool hasTriggerStrings) {
     std::vector<ObjectDataMember> members;
     std::string names;
+    bool found = mapTexts && hasTriggerStrings;
     for (WantedMember& member : wanted) {
-        names += (names.empty() ? "" : ", ") + member.name;
+        if (member.reported) names += (names.empty() ? "" : ", ") + member.name;
         if (!member.load) continue;
+        found = found || member.reported;
         DataCursor cursor(member.load->bytes());
-        members.push_back({member.kind, std::move(member.name), std::move(*member.load), std::move(cursor)});
+        members.push_back({member.kind, std::move(member.name), member.reported, std::move(*member.load),
+                           std::move(cursor)});
     }
-    if (members.empty()) throw RunError(map.describeMember(names), std::string("not found in the ") + map.kind());
+    if (mapTexts) names += (names.empty() ? "" : ", ") + std::string(kTriggerStringMember);
+    if (!found) throw RunError(map.describeMember(names), std::string("not found in the ") + map.kind());
     return members;
+}
+
+// The members whose references tell where each of the map's own texts is
+// used, as the map names them, those it holds opened.
+struct ScannedMember {
+    std::string name;
+    std::optional<MemberLoad> load;
+};
+
+// All of a buffer's bytes, once every one has arrived.
+std::string_view arrivedWhole(const ArrivingBuffer& bytes) {
+    std::size_t arrived = 0;
+    for (std::size_t more; (more = bytes.waitBeyond(arrived)) != arrived;) arrived = more;
+    return bytes.view().substr(0, arrived);
 }
 
 // The map's file name: the last part of its path that names something.
@@ -123,9 +155,13 @@ struct Written {
 // report's format on `report`, in the languages the run asks for; the
 // writer finishes while the tables it may look into are there.
 Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std::vector<LanguageStrings>& languages,
-                   const RunOptions& options, std::vector<ObjectDataMember>& objectData, std::ostream& report,
-                   ReportContext context) {
+                   const RunOptions& options, std::vector<ObjectDataMember>& objectData,
+                   const std::vector<std::string>& mapTextMembers, const std::vector<ScannedMember>& scanned,
+                   std::ostream& report, ReportContext context) {
     const TriggerStringTable table(std::move(triggerStrings));
+    // The map's own texts are the numbers that no object data uses.
+    std::optional<StringUses> uses;
+    if (options.kinds.mapTexts()) uses.emplace(table);
     std::vector<std::unique_ptr<TriggerStringTable>> languageTables;
     std::vector<TranslatedNames::Language> translations;
     for (const LanguageStrings& language : languages) {
@@ -150,11 +186,25 @@ Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const s
     // A table finds each name's translation by its default text.
     NameWriter& writer =
         locales.kind == LocaleChoice::Kind::kDefault || options.format == ReportFormat::kWts ? *names : translated;
+    // What the map's texts need is read in the first walk; a writer that
+    // walks again is given the same records.
+    bool firstWalk = true;
     do {
+        StringUses* const noting = firstWalk && uses ? &*uses : nullptr;
         for (ObjectDataMember& member : objectData) {
+            if (!member.reported && noting == nullptr) continue;
             member.data = DataCursor(member.load.bytes());
-            walkObjectNames(member.data, *member.kind, member.name, table, writer);
+            const AskedFields fields = member.reported ? AskedFields(*member.kind, options.fields)
+                                                       : AskedFields(*member.kind, FieldChoice{});
+            walkObjectTexts(member.data, *member.kind, fields, member.name, table, writer, noting);
         }
+        if (uses) {
+            for (std::size_t at = 0; noting != nullptr && at < scanned.size(); ++at) {
+                if (scanned[at].load) uses->scan(arrivedWhole(*scanned[at].load->bytes()), static_cast<std::uint8_t>(at + 1));
+            }
+            writeMapTexts(*uses, table, mapTextMembers, writer);
+        }
+        firstWalk = false;
     } while (writer.walkAgain());
     Written written{writer.finish(), {}};
     if (!written.refusal) written.notices = writer.notices();
@@ -205,17 +255,29 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     }
     // The members are opened in this order, then read, the trigger strings
     // first, while the report is written: the first member of object data,
-    // the trigger strings, the other members of object data, the languages'.
+    // the trigger strings, the other members of object data, the languages',
+    // and for the map's own texts, the members that tell where each is used.
+    const bool mapTexts = options.kinds.mapTexts();
     std::vector<WantedMember> wanted = wantedMembers(options.kinds);
     if (wanted.empty()) throw RunError(displayPath(mapPath), "no kind of object asked for");
     wanted.front().load = map->openMember(wanted.front().name.c_str());
-    // The trigger strings' index counts with their member.
-    std::optional<MemberLoad> triggerStrings =
-        map->openMember(kTriggerStringMember, &TriggerStringTable::memoryBound);
+    // The trigger strings' index counts with their member, and so, for the
+    // map's own texts, what their numbers' uses take.
+    std::optional<MemberLoad> triggerStrings = map->openMember(
+        kTriggerStringMember, mapTexts ? &StringUses::tableMemoryBound : &TriggerStringTable::memoryBound);
     for (WantedMember& member : wanted) {
         if (&member != &wanted.front()) member.load = map->openMember(member.name.c_str());
     }
     std::vector<LanguageStrings> languages = openLanguages(*map, mapPath, locales);
+    std::vector<std::string> mapTextMembers;
+    std::vector<ScannedMember> scanned;
+    if (mapTexts) {
+        mapTextMembers.push_back(map->shownName(kTriggerStringMember));
+        for (const std::string_view member : kMapTextMembers) {
+            mapTextMembers.push_back(map->shownName(member));
+            scanned.push_back({mapTextMembers.back(), map->openMember(std::string(member).c_str())});
+        }
+    }
     // The tool never writes to the map, not even by replacing it, or a
     // member of it, with its report; but for the trigger strings a table
     // starts from, in a map folder: they are read whole before the table
@@ -225,7 +287,8 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     if (map->isPartOfTheMap(reportPath) && !(table && startsFrom && startsFrom->isHeldIn(reportPath))) {
         throw RunError(displayPath(reportPath), "cannot replace: it is the map being read");
     }
-    std::vector<ObjectDataMember> objectData = objectDataMembers(*map, std::move(wanted));
+    std::vector<ObjectDataMember> objectData =
+        objectDataMembers(*map, std::move(wanted), mapTexts, triggerStrings.has_value());
     // A map without trigger strings (protected maps drop them) still names
     // its objects in plain text; its references resolve to empty texts.
     std::shared_ptr<ArrivingBuffer> triggerStringBytes =
@@ -243,13 +306,18 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     // was.
     ReportFile report(reportPath);
     ReportContext context{mapFileName(mapPath), locales.code, "unitnames " UNITNAMES_VERSION};
-    for (const ObjectDataMember& member : objectData) context.objectDataBytes += member.load.bytes()->view().size();
+    // Each text takes some bytes of what holds it.
+    for (const ObjectDataMember& member : objectData) {
+        if (member.reported) context.objectDataBytes += member.load.bytes()->view().size();
+    }
+    if (mapTexts && triggerStrings) context.objectDataBytes += triggerStrings->bytes()->view().size();
     context.catalog = catalog.get();
     if (report.rewindable()) context.rewind = [&report] { return report.rewind(); };
     Written written;
     {
         ReportWriter writer([&] {
-            written = writeNames(triggerStringBytes, languages, options, objectData, report.stream(), context);
+            written = writeNames(triggerStringBytes, languages, options, objectData, mapTextMembers, scanned,
+                                 report.stream(), context);
         });
         try {
             if (triggerStrings) triggerStrings->load();
@@ -257,6 +325,9 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
                 if (language.load) language.load->load();
             }
             for (ObjectDataMember& member : objectData) member.load.load();
+            for (ScannedMember& member : scanned) {
+                if (member.load) member.load->load();
+            }
         } catch (...) {
             // The run fails. The parse and the walk end where the bytes stop,
             // and must not wait for a member that will not be read.
@@ -265,6 +336,9 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
                 if (language.load) language.load->bytes()->close();
             }
             for (ObjectDataMember& member : objectData) member.load.bytes()->close();
+            for (ScannedMember& member : scanned) {
+                if (member.load) member.load->bytes()->close();
+            }
             throw;
         }
         writer.finish();

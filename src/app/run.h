@@ -27,8 +27,10 @@ struct RunOptions {
     std::filesystem::path reportPath = "out.txt";
     ReportFormat format = ReportFormat::kText;
     LocaleChoice locales = {};
-    // The kinds of object whose names are reported.
+    // The kinds of object whose texts are reported, and the map's own texts.
     ObjectKindSet kinds = ObjectKindSet::of(kUnitKind);
+    // Their text fields that are reported.
+    FieldChoice fields = FieldChoice::namesOnly();
     // For a trigger-string table: the catalog whose translations it takes
     // ("-" for standard input).
     std::filesystem::path catalogPath = {};

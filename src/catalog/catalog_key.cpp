@@ -61,7 +61,9 @@ private:
 }  // namespace
 
 void CatalogKey::context(std::string& out) const {
-    out.assign(object).append(1, '/').append(field);
+    out.assign(object);
+    if (field.empty()) return;  // a text of the map's own: its member
+    out.append(1, '/').append(field);
     if (set > 0) out.append(1, '/').append(std::to_string(set));
     if (level != 0) out.append(1, ':').append(std::to_string(level));
 }
@@ -70,9 +72,11 @@ std::optional<CatalogKey> catalogKeyOf(const NameRecord& record) {
     // With a language, the record's text is the language's, where its own
     // trigger strings gave it; the source is the default text all the same.
     const TriggerString& source = catalogSourceOf(record);
-    if (source.text.empty()) return std::nullopt;
-    return CatalogKey{record.object,       record.field,       record.set, record.level.value_or(0), source,
-                      shownAsItIs(record.object), shownAsItIs(source)};
+    if (source.showsEmpty()) return std::nullopt;
+    // A text of the map's own is known by its member.
+    const std::string_view object = record.isMapText() ? record.member : record.object;
+    return CatalogKey{object, record.field, record.set, record.level.value_or(0), source, shownAsItIs(object),
+                      shownAsItIs(source)};
 }
 
 // The context of a key whose codes show as they are, in `buffer`; nothing
@@ -81,7 +85,7 @@ std::optional<CatalogKey> catalogKeyOf(const NameRecord& record) {
 class ShortContext {
 public:
     explicit ShortContext(const CatalogKey& key) {
-        if (!key.objectAsItIs || key.object.size() > 8 || key.field.size() > 4) return;
+        if (!key.objectAsItIs || key.object.size() > 8 || key.field.empty() || key.field.size() > 4) return;
         put(key.object);
         *at_++ = '/';
         put(key.field);
@@ -131,7 +135,7 @@ std::uint64_t catalogKeyHash(const CatalogKey& key) {
     }
     hasher.addSeparator();
     if (key.sourceAsItIs && !key.source.linesJoined) {
-        hasher.add(key.source.text);
+        hasher.add(key.source.shownLine());
     } else {
         hasher.add(key.sourceShown());
     }
@@ -155,8 +159,8 @@ bool sameCatalogKey(const CatalogKey& a, const CatalogKey& b) {
     };
     if (plain(a) && plain(b)) {
         if (a.object != b.object || a.field != b.field || a.set != b.set || a.level != b.level) return false;
-        if (a.sourceAsItIs && b.sourceAsItIs && a.source.linesJoined == b.source.linesJoined) {
-            return a.source.text == b.source.text;
+        if (a.sourceAsItIs && b.sourceAsItIs && !a.source.linesJoined && !b.source.linesJoined) {
+            return a.source.shownLine() == b.source.shownLine();
         }
         return compareBytes(a.sourceShown(), b.sourceShown()) == 0;
     }
@@ -172,7 +176,7 @@ bool catalogKeyIs(const CatalogKey& key, std::string_view catalogContext, std::s
     const ShortContext built(key);
     if (const std::optional<std::string_view> shortContext = built.view()) {
         if (*shortContext != catalogContext) return false;
-        if (key.sourceAsItIs && !key.source.linesJoined) return key.source.text == catalogSource;
+        if (key.sourceAsItIs && !key.source.linesJoined) return key.source.shownLine() == catalogSource;
         return compareBytes(key.sourceShown(), TextPieces({catalogSource}, false)) == 0;
     }
     std::string context;

@@ -1,7 +1,8 @@
-// A name as a translation catalog holds it: the entry's context,
+// A text as a translation catalog holds it: the entry's context,
 // "<object>/<field>", then "/<set>" from set 1 on, then ":<level>" where the
-// kind has levels and the level is not 0, and its source text, the name in
-// the map's default texts. gettext tells entries apart by the two as the
+// kind has levels and the level is not 0 (for a text of the map's own, the
+// member that uses it), and its source text, the text in the map's default
+// texts, as the map shows it. gettext tells entries apart by the two as the
 // catalog shows them (see po_text.h), so the tool does too: when it writes a
 // catalog, and when it finds the names a catalog translates.
 #pragma once
@@ -18,8 +19,8 @@
 namespace unitnames {
 
 struct CatalogKey {
-    std::string_view object;
-    std::string_view field;
+    std::string_view object;  // for a text of the map's own, its member
+    std::string_view field;   // empty for a text of the map's own
     std::uint32_t set = 0;
     std::int32_t level = 0;  // 0 where the kind has none
     TriggerString source;
@@ -39,8 +40,8 @@ inline const TriggerString& catalogSourceOf(const NameRecord& record) {
     return record.resolved == Resolution::kLocale ? record.defaultText : record.text;
 }
 
-// The key of the name `record` gives, in the default texts; nothing for a
-// name whose default text is empty, which no catalog holds.
+// The key of the text `record` gives, in the default texts; nothing for a
+// text whose default text shows empty, which no catalog holds.
 std::optional<CatalogKey> catalogKeyOf(const NameRecord& record);
 
 // A hash of a key as the catalog shows it.

@@ -45,14 +45,19 @@ namespace {
 
 using namespace std::string_view_literals;
 
-// A joined text begins with CR where its view begins with a line feed; it
-// ends as its view does (CR LF, where its last line is empty).
+// Whether a text as the map shows it begins, or ends, with a line feed.
 bool beginsWithLineFeed(const TriggerString& text) {
-    return !text.text.empty() && text.text.front() == '\n' && !text.linesJoined;
+    const std::string_view first = TextPieces(text, false).next();
+    return !first.empty() && first.front() == '\n';
 }
 bool endsWithLineFeed(const TriggerString& text) {
-    return !text.text.empty() && text.text.back() == '\n';
+    TextPieces pieces(text, false);
+    std::string_view last;
+    for (std::string_view piece; !(piece = pieces.next()).empty();) last = piece;
+    return !last.empty() && last.back() == '\n';
 }
+
+
 
 // Appends a number's decimal digits.
 void appendDecimal(std::string& out, std::int64_t number) {
@@ -66,6 +71,18 @@ void appendDecimal(std::string& out, std::int64_t number) {
     } while (magnitude != 0);
     if (number < 0) *--first = '-';
     out.append(first, static_cast<std::size_t>(end - first));
+}
+
+// `#. <label>`, and the level where it is not 0, so that a translator knows
+// the field: "#. Tooltip, level 2".
+void appendLabelComment(std::string& out, const NameRecord& record) {
+    if (record.label.empty()) return;
+    out.append("#. "sv).append(record.label);
+    if (record.level.value_or(0) != 0) {
+        out.append(", level "sv);
+        appendDecimal(out, *record.level);
+    }
+    out.push_back('\n');
 }
 
 // Whether each byte shows in a PO string as it is: printable ASCII but the
@@ -161,12 +178,17 @@ public:
           level_(key.level),
           objectSize_(static_cast<std::uint8_t>(key.object.size())),
           fieldSize_(static_cast<std::uint8_t>(key.field.size())),
-          flags_((key.source.linesJoined ? kSourceJoined : 0) | (key.objectAsItIs ? kObjectAsItIs : 0) |
-                 (key.sourceAsItIs ? kSourceAsItIs : 0)) {}
+          flags_((key.source.linesJoined ? kSourceJoined : 0) | (key.source.lineEnded ? kSourceLineEnded : 0) |
+                 (key.objectAsItIs ? kObjectAsItIs : 0) | (key.sourceAsItIs ? kSourceAsItIs : 0)) {}
 
     CatalogKey key() const {
-        return {{object_, objectSize_}, {field_, fieldSize_}, set_, level_, {{source_, sourceSize_}, has(kSourceJoined)},
-                has(kObjectAsItIs),     has(kSourceAsItIs)};
+        return {{object_, objectSize_},
+                {field_, fieldSize_},
+                set_,
+                level_,
+                {{source_, sourceSize_}, has(kSourceJoined), has(kSourceLineEnded)},
+                has(kObjectAsItIs),
+                has(kSourceAsItIs)};
     }
     // The first reference its records say.
     std::optional<std::int32_t> number() const { return has(kHasNumber) ? std::optional(number_) : std::nullopt; }
@@ -196,6 +218,7 @@ private:
     static constexpr std::uint8_t kHasNumber = 8;
     static constexpr std::uint8_t kWritten = 16;
     static constexpr std::uint8_t kSeveral = 32;
+    static constexpr std::uint8_t kSourceLineEnded = 64;
     bool has(std::uint8_t flag) const { return (flags_ & flag) != 0; }
 
     const char* object_;
@@ -447,10 +470,15 @@ bool PoCatalogWriter::write(const NameRecord& record) {
     // The records come again in the same order: each with what the first
     // walk noted of it.
     const TriggerString& source = catalogSourceOf(record);
-    if (source.text.empty()) return true;
+    if (source.showsEmpty()) return true;
     const std::uint64_t noted = noted_[nextRecord_++];
-    const CatalogKey key{record.object, record.field, record.set, record.level.value_or(0), source,
-                         (noted & kObjectAsItIs) != 0, (noted & kSourceAsItIs) != 0};
+    const CatalogKey key{record.isMapText() ? record.member : record.object,
+                         record.field,
+                         record.set,
+                         record.level.value_or(0),
+                         source,
+                         (noted & kObjectAsItIs) != 0,
+                         (noted & kSourceAsItIs) != 0};
     // The pair's first record writes its entry, with what all its records
     // say; the others have said it.
     Group* const found = group(key, noted, false);
@@ -582,8 +610,9 @@ void PoCatalogWriter::writeHeader() {
 bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key, const Group* group) {
     std::string& out = output_.buffer();
     out.push_back('\n');
-    // Its references, each once, in ascending order; the exact bytes of what
-    // shows replaced; its members.
+    // Its field's label; its references, each once, in ascending order; the
+    // exact bytes of what shows replaced; its members.
+    appendLabelComment(out, record);
     std::uint32_t members = memberBit(record.member);
     if (group != nullptr) {
         const Addition* const more = group->addition != 0 ? &additions_[group->addition - 1] : nullptr;
@@ -614,7 +643,7 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
     }
     // With a language, the first record's translation.
     const TriggerString translation = record.resolved == Resolution::kLocale ? record.text : TriggerString{};
-    if (!translation.text.empty() && !shownAsItIs(translation)) appendBase64Comment(output_, "translation", translation);
+    if (!translation.showsEmpty() && !shownAsItIs(translation)) appendBase64Comment(output_, "translation", translation);
     // Entries in a row mostly name the same members.
     if (membersLine_.empty() || members != membersLineOf_) {
         membersLine_.assign("#:"sv);
@@ -627,12 +656,12 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
     out.append(membersLine_);
     // gettext refuses a translation that does not begin and end with a line
     // feed where its source does; kept, it waits for a translator.
-    if (!translation.text.empty() && (beginsWithLineFeed(key.source) != beginsWithLineFeed(translation) ||
+    if (!translation.showsEmpty() && (beginsWithLineFeed(key.source) != beginsWithLineFeed(translation) ||
                                       endsWithLineFeed(key.source) != endsWithLineFeed(translation))) {
         out.append("#, fuzzy\n"sv);
     }
 
-    if (key.objectAsItIs && plainBytes(key.object) && plainBytes(key.field)) {
+    if (key.objectAsItIs && !key.field.empty() && plainBytes(key.object) && plainBytes(key.field)) {
         // The context as it is, its parts in place.
         out.append("msgctxt \""sv).append(key.object).append(1, '/').append(key.field);
         if (key.set > 0) {

@@ -177,19 +177,20 @@ private:
     bool breakPending_ = false;
 };
 
-// Where the first line feed of `bytes` stands; their size when none does.
-// Most texts are a name of a few words, for which a search of the library's
-// costs more than the name: eight bytes at a time.
-std::size_t findLineFeed(std::string_view bytes) {
-    if (bytes.size() >= 256) return std::min(bytes.find('\n'), bytes.size());
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        const std::uint64_t lineFeeds = zeroBytes(loadWord(bytes.data() + at) ^ ('\n' * kOnes));
-        if (lineFeeds != 0) return at + static_cast<std::size_t>(std::countr_zero(lineFeeds)) / 8;
+// Whether a text as the map shows it has a line feed before its last byte:
+// gettext's tools then begin its string with an empty one, and go on on a
+// line of its own after each line feed.
+bool lineFeedBeforeLastByte(const TriggerString& text) {
+    TextPieces pieces(text, false);
+    bool lineFeedSeen = false;
+    for (std::string_view piece; !(piece = pieces.next()).empty();) {
+        if (lineFeedSeen) return true;
+        const std::size_t lineFeed = piece.find('\n');
+        if (lineFeed == std::string_view::npos) continue;
+        if (lineFeed + 1 < piece.size()) return true;
+        lineFeedSeen = true;
     }
-    for (; at < bytes.size() && bytes[at] != '\n'; ++at) {
-    }
-    return at;
+    return false;
 }
 
 }  // namespace
@@ -202,38 +203,47 @@ bool shownAsItIs(std::string_view bytes) {
 
 bool shownAsItIs(const TriggerString& text) {
     bool asItIs = true;
-    forEachLine(text.text, text.linesJoined, [&](std::string_view line) { asItIs = asItIs && shownAsItIs(line); },
-                [] {});
+    text.forEachShownLine([&](std::string_view line) { asItIs = asItIs && shownAsItIs(line); }, [] {});
     return asItIs;
 }
 
 std::string_view TextPieces::next() {
-    if (rest_.empty()) return {};
-    if (joined_ && rest_.front() == '\n') {
-        rest_.remove_prefix(1);
-        return "\r\n"sv;
-    }
-    std::size_t at = joined_ ? std::min(rest_.find('\n'), rest_.size()) : rest_.size();
-    if (asShown_) {
-        // Up to the first sequence that shows replaced; that one alone.
-        const std::size_t lineEnd = at;
-        for (at = 0; at < lineEnd;) {
-            std::size_t replaced = 0;
-            const std::size_t length = shownSequence(rest_.substr(at, lineEnd - at), replaced);
-            if (length != 0) {
-                at += length;
-                continue;
-            }
-            if (at == 0) {
-                rest_.remove_prefix(replaced);
-                return kReplacementCharacter;
-            }
-            break;
+    while (!rest_.empty()) {
+        if (joined_ && rest_.front() == '\n') {
+            rest_.remove_prefix(1);
+            return "\n"sv;
         }
+        const std::size_t lineEnd = joined_ ? std::min(rest_.find('\n'), rest_.size()) : rest_.size();
+        // The CR of a CR LF line end is not shown: a line's last piece stops
+        // before it, and it is passed over here.
+        const bool ended = lineEnd < rest_.size() || lineEnded_;
+        const std::size_t shownEnd = ended && lineEnd > 0 && rest_[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
+        if (shownEnd == 0) {
+            rest_.remove_prefix(lineEnd);
+            continue;
+        }
+        std::size_t at = shownEnd;
+        if (asShown_) {
+            // Up to the first sequence that shows replaced; that one alone.
+            for (at = 0; at < shownEnd;) {
+                std::size_t replaced = 0;
+                const std::size_t length = shownSequence(rest_.substr(at, shownEnd - at), replaced);
+                if (length != 0) {
+                    at += length;
+                    continue;
+                }
+                if (at == 0) {
+                    rest_.remove_prefix(replaced);
+                    return kReplacementCharacter;
+                }
+                break;
+            }
+        }
+        const std::string_view piece = rest_.substr(0, at);
+        rest_.remove_prefix(at);
+        return piece;
     }
-    const std::string_view piece = rest_.substr(0, at);
-    rest_.remove_prefix(at);
-    return piece;
+    return {};
 }
 
 int compareBytes(TextPieces a, TextPieces b) {
@@ -251,10 +261,11 @@ int compareBytes(TextPieces a, TextPieces b) {
 }
 
 void appendPoString(ReportOutput& output, std::string_view keyword, const TriggerString& text) {
-    // Most texts are a line of plain bytes, of a table with CR LF line ends
-    // perhaps, whose lines keep their CR: in one piece.
+    // Most texts are a line of plain bytes: in one piece.
     if (!text.linesJoined && text.text.size() <= ReportOutput::kSlice) {
-        std::string_view line = text.text;
+        std::string_view line = text.shownLine();
+        // A CR that the map shows (one of literal text, or alone in a line)
+        // is escaped before the closing quote.
         const bool endsInCr = line.ends_with('\r');
         if (endsInCr) line.remove_suffix(1);
         if (allWords(line, plainWord)) {
@@ -273,12 +284,9 @@ void appendPoString(ReportOutput& output, std::string_view keyword, const Trigge
             return;
         }
     }
-    const std::size_t lineFeed = findLineFeed(text.text);
-    const bool severalLines = lineFeed + 1 < text.text.size();
-    output.buffer().append(keyword).append(severalLines ? " \"\"\n\""sv : " \""sv);
+    output.buffer().append(keyword).append(lineFeedBeforeLastByte(text) ? " \"\"\n\""sv : " \""sv);
     PoStringWriter writer(output);
-    forEachLine(text.text, text.linesJoined, [&](std::string_view line) { writer.append(line); },
-                [&] { writer.append("\r\n"sv); });
+    text.forEachShownLine([&](std::string_view line) { writer.append(line); }, [&] { writer.append("\n"sv); });
     output.buffer().append("\"\n"sv);
 }
 

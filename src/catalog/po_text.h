@@ -1,7 +1,8 @@
 // Texts as a gettext catalog holds them. A catalog is UTF-8 text, and gettext
 // takes the byte 0x04 for its separator of context and message: bytes that
-// are not UTF-8, and that one, show as U+FFFD. A trigger string's block of
-// lines is its lines joined by CR LF.
+// are not UTF-8, and that one, show as U+FFFD. A trigger string is as the map
+// shows it: a block's lines without the CR of their CR LF line ends, joined
+// by a line feed.
 #pragma once
 
 #include <cstddef>
@@ -16,13 +17,13 @@ namespace unitnames {
 bool shownAsItIs(std::string_view bytes);
 bool shownAsItIs(const TriggerString& text);
 
-// The bytes of a text, a piece at a time: its lines joined by CR LF, and,
-// `asShown`, U+FFFD for each sequence that cannot be shown. Nothing is
+// The bytes of a text as the map shows it, a piece at a time, and,
+// `asShown`, U+FFFD for each sequence that a catalog cannot show. Nothing is
 // copied: the pieces are views of the text, or of constants.
 class TextPieces {
 public:
     TextPieces(const TriggerString& text, bool asShown)
-        : rest_(text.text), joined_(text.linesJoined), asShown_(asShown) {}
+        : rest_(text.text), joined_(text.linesJoined), lineEnded_(text.lineEnded), asShown_(asShown) {}
 
     // The next piece; empty at the end.
     std::string_view next();
@@ -30,6 +31,7 @@ public:
 private:
     std::string_view rest_;
     bool joined_;
+    bool lineEnded_;
     bool asShown_;
 };
 

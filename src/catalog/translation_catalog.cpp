@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "catalog/catalog_key.h"
 #include "common/ascii.h"
@@ -91,6 +93,43 @@ std::string shown(std::string_view bytes) {
     return text;
 }
 
+// Where the first sequence that is not UTF-8 begins; the size of `bytes`
+// where every one is.
+std::size_t firstInvalidUtf8(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        std::size_t invalid = 0;
+        const std::size_t length = utf8SequenceLength(bytes.substr(at), invalid);
+        if (length == 0) return at;
+        at += length;
+    }
+    return bytes.size();
+}
+
+// Drops, in place, every CR directly before a line feed and at the end (a
+// run of them): the line ends of a table whose lines end in CR LF, as
+// catalogs of earlier versions of the tool wrote them, which the map does
+// not show. The bytes kept.
+std::size_t dropLineEndCarriageReturns(char* bytes, std::size_t size) {
+    std::size_t kept = 0;
+    for (std::size_t at = 0; at < size;) {
+        if (bytes[at] != '\r') {
+            bytes[kept++] = bytes[at++];
+            continue;
+        }
+        std::size_t run = at;
+        while (run < size && bytes[run] == '\r') ++run;
+        if (run < size && bytes[run] != '\n') {
+            while (at < run) bytes[kept++] = bytes[at++];
+        }
+        at = run;
+    }
+    return kept;
+}
+
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -164,6 +203,9 @@ private:
     Part part_ = Part::kNone;
     std::size_t partStart_ = 0;
     std::size_t partLine_ = 0;
+    // Where each of its strings begins among the bytes written, and its
+    // line: a fault names the line where it stands.
+    std::vector<std::pair<std::size_t, std::size_t>> partStrings_;
     bool headerSeen_ = false;
 };
 
@@ -272,6 +314,7 @@ void CatalogParser::beginPart(Part part, std::string_view rest) {
     partStart_ = written();
     partLine_ = line_;
     partHasString_ = false;
+    partStrings_.clear();
     // Its string may begin on the next line.
     if (rest.empty()) return;
     if (!rest.starts_with('"')) fail(line_, "a keyword without its string");
@@ -280,6 +323,7 @@ void CatalogParser::beginPart(Part part, std::string_view rest) {
 
 void CatalogParser::readString(std::string_view rest) {
     partHasString_ = true;
+    partStrings_.emplace_back(written(), line_);
     rest.remove_prefix(1);  // the opening quote
     std::size_t at = 0;
     while (true) {
@@ -338,9 +382,22 @@ void CatalogParser::readString(std::string_view rest) {
 void CatalogParser::endPart() {
     if (part_ == Part::kNone) return;
     if (!partHasString_) fail(partLine_, "a keyword without its string");
-    const Span span{partStart_, written() - partStart_};
-    if (!isValidUtf8(std::string_view(catalog_.text_.data() + span.offset, span.size))) {
-        fail(partLine_, "a string that is not UTF-8");
+    Span span{partStart_, written() - partStart_};
+    const std::string_view bytes(catalog_.text_.data() + span.offset, span.size);
+    if (!isValidUtf8(bytes)) {
+        // A sequence may go on in the next string of the message: the whole
+        // message is checked, and the line named is where the first invalid
+        // sequence begins.
+        const std::size_t invalid = span.offset + firstInvalidUtf8(bytes);
+        std::size_t line = partLine_;
+        for (const auto& [begins, stringLine] : partStrings_) {
+            if (begins <= invalid) line = stringLine;
+        }
+        fail(line, "a string that is not UTF-8");
+    }
+    if ((part_ == Part::kSource || part_ == Part::kTranslation) && bytes.find('\r') != std::string_view::npos) {
+        span.size = dropLineEndCarriageReturns(catalog_.text_.data() + span.offset, span.size);
+        out_ = catalog_.text_.data() + span.offset + span.size;
     }
     switch (part_) {
         case Part::kContext: context_ = span; break;

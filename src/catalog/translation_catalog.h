@@ -5,7 +5,10 @@
 // left out; strings may go on over several lines, with every escape of C
 // that PO allows; lines end in LF or CR LF; a UTF-8 byte-order mark is read
 // past. A catalog is UTF-8 text: the header must say so, where it names a
-// charset, and every string must be.
+// charset, and every string must be. A source text or translation is taken
+// as the map shows it: a CR directly before a line feed or at its end (a run
+// of them), which catalogs of earlier versions of the tool wrote for the
+// line ends of tables whose lines end in CR LF, is dropped.
 #pragma once
 
 #include <cstddef>

@@ -100,12 +100,29 @@ bool MapFolder::isPartOfTheMap(const std::filesystem::path& other) const {
     });
 }
 
+std::string MapFolder::shownName(std::string_view memberName) const {
+    std::string name(memberName);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
 std::unique_ptr<MemberFile> MapFolder::openMemberFile(const char* memberName, const std::string& what) {
-    // The folder was listed when it was opened.
+    // Each part of the name is matched as a member's name is; a folder that
+    // cannot be listed holds no member (the map folder itself was listed
+    // when it was opened).
+    std::string_view rest = memberName;
+    std::filesystem::path name;
+    for (std::size_t separator; (separator = rest.find('\\')) != std::string_view::npos;
+         rest.remove_prefix(separator + 1)) {
+        std::error_code unlisted;
+        const std::filesystem::path folder = findEntry(path() / name, rest.substr(0, separator), unlisted);
+        if (folder.empty() || !isDirectory(path() / name / folder)) return nullptr;
+        name /= folder;
+    }
     std::error_code unknown;
-    const std::filesystem::path name = findEntry(path(), memberName, unknown);
-    if (name.empty()) return nullptr;
-    return openFile(name, what);
+    const std::filesystem::path file = findEntry(path() / name, rest, unknown);
+    if (file.empty()) return nullptr;
+    return openFile(name / file, what);
 }
 
 std::unique_ptr<MemberFile> MapFolder::openFile(const std::filesystem::path& name, const std::string& what) {

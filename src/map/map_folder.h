@@ -1,5 +1,6 @@
-// A map kept as a folder: its members are the files directly in it, under
-// the names they have in an archive. Map projects keep maps this way under
+// A map kept as a folder: its members are the files in it, under the names
+// they have in an archive (a member in a folder of the archive,
+// "scripts\war3map.j", in that folder of the map's). Map projects keep maps this way under
 // version control, and current editors can save them so.
 #pragma once
 
@@ -22,6 +23,7 @@ public:
     explicit MapFolder(std::filesystem::path path);
 
     bool isPartOfTheMap(const std::filesystem::path& path) const override;
+    std::string shownName(std::string_view memberName) const override;
     const char* kind() const override { return "map folder"; }
     // The languages of "_Locales/<code>.w3mod/war3map.wts", every part of
     // the path matched as members are.

@@ -41,7 +41,7 @@ std::string MapSource::describeMember(std::string_view memberName) const {
 }
 
 std::optional<MemberLoad> MapSource::openMember(const char* memberName, ExtraMemory extra) {
-    std::string what = describeMember(memberName);
+    std::string what = describeMember(shownName(memberName));
     std::unique_ptr<MemberFile> file = openMemberFile(memberName, what);
     return admit(std::move(what), std::move(file), extra);
 }

@@ -91,9 +91,13 @@ public:
 
     // How messages name one of its members: "<map path>: <member>".
     std::string describeMember(std::string_view memberName) const;
+    // How the map names a member of that name in an archive: the same in an
+    // archive; in a folder, with "/" between its folders
+    // ("scripts\war3map.j" is "scripts/war3map.j").
+    virtual std::string shownName(std::string_view memberName) const { return std::string(memberName); }
 
-    // Opens one member; nothing when the map has no such member (a map may
-    // lack some). Throws RunError when the member cannot be opened, is too
+    // Opens one member, named as in an archive ("scripts\war3map.j");
+    // nothing when the map has no such member (a map may lack some). Throws RunError when the member cannot be opened, is too
     // large, would take the map past its memory (with `extra`, what the
     // caller will build from it), or its buffer cannot be had.
     std::optional<MemberLoad> openMember(const char* memberName, ExtraMemory extra = nullptr);

@@ -32,8 +32,8 @@ std::string_view printableObjectCodes(std::string_view codes) {
 
 }  // namespace
 
-void walkObjectNames(DataCursor& data, const ObjectKind& kind, std::string_view member,
-                     const TriggerStringTable& table, NameWriter& writer) {
+void walkObjectTexts(DataCursor& data, const ObjectKind& kind, const AskedFields& fields, std::string_view member,
+                     const TriggerStringTable& table, NameWriter& writer, StringUses* uses) {
     bool writing = true;  // until the writer can take no more
     const std::uint32_t formatVersion = data.readU32();
     const bool hasSetHeaders = formatVersion == kModificationSetsVersion;
@@ -56,10 +56,15 @@ void walkObjectNames(DataCursor& data, const ObjectKind& kind, std::string_view 
                     }
                     if (valueType == kTextValueType) {
                         const std::string_view text = data.readZeroTerminated();
-                        if (data && kind.isNameField(fieldCode)) {
+                        if (uses != nullptr && data && text.starts_with(kTriggerStringPrefix)) {
+                            uses->noteObjectData(triggerStringReferenceNumber(text));
+                        }
+                        const TextField* const field = data ? fields.find(fieldCode) : nullptr;
+                        if (field != nullptr) {
                             NameRecord record{codes, objectTable, member, set, fieldCode, std::nullopt, {text}};
                             record.kind = &kind;
                             record.level = level;
+                            record.label = field->label;
                             if (text.starts_with(kTriggerStringPrefix)) {
                                 record.string = triggerStringReferenceNumber(text);
                                 const std::optional<TriggerString> found = table.find(*record.string);
@@ -80,7 +85,7 @@ void walkObjectNames(DataCursor& data, const ObjectKind& kind, std::string_view 
 
 void writeUnitNameReport(DataCursor& unitData, std::ostream& report, const TriggerStringTable& table) {
     const std::unique_ptr<NameWriter> writer = makeTextWriter(report);
-    walkObjectNames(unitData, kUnitKind, kUnitKind.member, table, *writer);
+    walkObjectTexts(unitData, kUnitKind, AskedFields(kUnitKind), kUnitKind.member, table, *writer);
 }
 
 }  // namespace unitnames

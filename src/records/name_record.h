@@ -1,6 +1,6 @@
-// One name the object-data walk finds, and what the report's writers take them
-// through: the walk yields records, a writer gives them the bytes of its
-// format.
+// One text the walk finds (a name, a tooltip, a hotkey, a text of the map's
+// own), and what the report's writers take them through: the walk yields
+// records, a writer gives them the bytes of its format.
 #pragma once
 
 #include <cstdint>
@@ -37,17 +37,22 @@ constexpr std::string_view resolutionName(Resolution resolved) {
     return {};
 }
 
+// A text of object data, or (kind kMapKind) a text of the map's own, which
+// has no object, table, set or field.
 struct NameRecord {
     std::string_view object;  // the object's codes, up to their first zero byte
     ObjectTable table;
-    std::string_view member;  // "war3map.w3u", "war3mapSkin.w3u", "war3map.w3a", ...
+    // "war3map.w3u", "war3mapSkin.w3u", "war3map.w3a", ...; for a text of the
+    // map's own, the member that uses it ("war3map.w3i", "war3map.j", ...)
+    // or "war3map.wts".
+    std::string_view member;
     std::uint32_t set;        // the modification set, from 0 (0 before format version 3)
-    std::string_view field;   // one of the kind's name fields: "unam", "upro", "anam", ...
+    std::string_view field;   // one of the kind's text fields: "unam", "utip", "anam", ...
     // For a "TRIGSTR_" reference, the number it names; nothing for literal
     // text.
     std::optional<std::int32_t> string;
-    // The name: the literal text, or the trigger string for that number
-    // (empty when there is none), a block's lines joined by CR LF.
+    // The text: the literal text, or the trigger string for that number
+    // (empty when there is none).
     TriggerString text;
     Resolution resolved = Resolution::kLiteral;
     // The language of `text`, a normalised code ("deDE"); empty for the
@@ -60,6 +65,11 @@ struct NameRecord {
     // The level (the variation, for doodads) of a kind with levels, as read;
     // nothing for the other kinds.
     std::optional<std::int32_t> level = std::nullopt;
+    // How a translator knows the field: "Name", "Tooltip", "Hotkey"; empty
+    // for a text of the map's own.
+    std::string_view label = {};
+
+    bool isMapText() const { return field.empty(); }
 };
 
 // A writer may keep a record's views until it finishes: they are views of

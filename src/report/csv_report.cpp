@@ -1,6 +1,7 @@
-// CSV as RFC 4180 has it: a header row, then a row per name, each ended by
+// CSV as RFC 4180 has it: a header row, then a row per text, each ended by
 // CR LF; a field that holds a comma, a double quote, CR or LF in double
-// quotes, its double quotes doubled; bytes as they are.
+// quotes, its double quotes doubled; bytes as they are, texts as the map
+// shows them (a text of several lines with a line feed between two).
 #include "report/writers.h"
 
 #include <memory>
@@ -24,16 +25,17 @@ bool needsQuotes(std::string_view text) {
     return false;
 }
 
+// A field as the map shows it.
 void appendField(ReportOutput& output, const TriggerString& field) {
     std::string& out = output.buffer();
-    const bool quoted = field.linesJoined || needsQuotes(field.text);
+    // A text of several lines holds line feeds.
+    const bool quoted = field.linesJoined || needsQuotes(field.shownLine());
     if (!quoted) {
-        output.appendInSlices(field.text);
+        output.appendInSlices(field.shownLine());
         return;
     }
     out.append(1, '"');
-    forEachLine(
-        field.text, field.linesJoined,
+    field.forEachShownLine(
         [&](std::string_view line) {
             for (std::size_t quote; (quote = line.find('"')) != std::string_view::npos;) {
                 output.appendInSlices(line.substr(0, quote + 1));
@@ -43,7 +45,7 @@ void appendField(ReportOutput& output, const TriggerString& field) {
             output.appendInSlices(line);
         },
         [&] {
-            out.append("\r\n");
+            out.append(1, '\n');
             output.flushIfLong();
         });
     out.append(1, '"');
@@ -69,12 +71,19 @@ CsvWriter::CsvWriter(std::ostream& report) : output_(report) {
 bool CsvWriter::write(const NameRecord& record) {
     std::string& out = output_.buffer();
     out.clear();
-    appendField(output_, {record.object});
-    out.append(record.table == ObjectTable::kStandard ? ",standard," : ",custom,");
-    appendField(output_, {record.member});
-    out.append(1, ',').append(std::to_string(record.set)).append(1, ',');
-    appendField(output_, {record.field});
-    out.append(1, ',');
+    if (record.isMapText()) {
+        // No object, table, set or field.
+        out.append(",,");
+        appendField(output_, {record.member});
+        out.append(",,,");
+    } else {
+        appendField(output_, {record.object});
+        out.append(record.table == ObjectTable::kStandard ? ",standard," : ",custom,");
+        appendField(output_, {record.member});
+        out.append(1, ',').append(std::to_string(record.set)).append(1, ',');
+        appendField(output_, {record.field});
+        out.append(1, ',');
+    }
     if (record.string) out.append(std::to_string(*record.string));
     out.append(1, ',');
     appendField(output_, record.text);

@@ -1,10 +1,11 @@
-// JSON Lines, for programs: one object per name, keys "object", "table",
+// JSON Lines, for programs: one object per text, keys "object", "table",
 // "member", "set", "field", "string" (for references), "text", "locale" (for
-// a language's names), "resolved" (for references), "kind", and "level" (for
-// the kinds with levels), each line ended by a line feed. A text or object
-// code that is not valid UTF-8 (older maps in legacy code pages) shows with
-// U+FFFD for each invalid sequence, and its exact bytes follow in base64
-// ("text_base64", "object_base64"): nothing is lost.
+// a language's texts), "resolved" (for references), "kind", and "level" (for
+// the kinds with levels), each line ended by a line feed; a text of the
+// map's own has no object, table, set or field. Texts are as the map shows
+// them. A text or object code that is not valid UTF-8 (older maps in legacy
+// code pages) shows with U+FFFD for each invalid sequence, and its exact
+// bytes follow in base64 ("text_base64", "object_base64"): nothing is lost.
 #include <array>
 #include <memory>
 #include <string>
@@ -73,18 +74,16 @@ void appendText(ReportOutput& output, std::string_view key, const TriggerString&
     std::string& out = output.buffer();
     out.append(1, '"').append(key).append("\":\"");
     bool valid = true;
-    forEachLine(
-        text.text, text.linesJoined, [&](std::string_view line) { valid = appendJsonCharacters(output, line) && valid; },
-        [&] {
-            output.buffer().append("\\r\\n");
-            output.flushIfLong();
-        });
+    text.forEachShownLine([&](std::string_view line) { valid = appendJsonCharacters(output, line) && valid; },
+                          [&] {
+                              output.buffer().append("\\n");
+                              output.flushIfLong();
+                          });
     out.append(1, '"');
     if (valid) return;
     out.append(",\"").append(key).append("_base64\":\"");
     Base64 base64(output);
-    forEachLine(
-        text.text, text.linesJoined, [&](std::string_view line) { base64.add(line); }, [&] { base64.add("\r\n"); });
+    text.forEachShownLine([&](std::string_view line) { base64.add(line); }, [&] { base64.add("\n"); });
     base64.finish();
     out.append(1, '"');
 }
@@ -102,12 +101,18 @@ private:
 
 bool JsonLinesWriter::write(const NameRecord& record) {
     std::string& out = output_.buffer();
-    out.assign(1, '{');
-    appendText(output_, "object", {record.object});
-    out.append(",\"table\":\"").append(record.table == ObjectTable::kStandard ? "standard" : "custom");
-    out.append("\",\"member\":\"").append(record.member);
-    out.append("\",\"set\":").append(std::to_string(record.set));
-    out.append(",\"field\":\"").append(record.field).append("\",");
+    if (record.isMapText()) {
+        out.assign("{\"member\":\"");
+        appendJsonCharacters(output_, record.member);
+        out.append("\",");
+    } else {
+        out.assign(1, '{');
+        appendText(output_, "object", {record.object});
+        out.append(",\"table\":\"").append(record.table == ObjectTable::kStandard ? "standard" : "custom");
+        out.append("\",\"member\":\"").append(record.member);
+        out.append("\",\"set\":").append(std::to_string(record.set));
+        out.append(",\"field\":\"").append(record.field).append("\",");
+    }
     if (record.string) out.append("\"string\":").append(std::to_string(*record.string)).append(1, ',');
     appendText(output_, "text", record.text);
     if (!record.locale.empty()) out.append(",\"locale\":\"").append(record.locale).append(1, '"');

@@ -1,5 +1,7 @@
-// The text report: `"<object>": <field>=<text>` and a line end, every line
-// feed written as CR LF, every other byte as it is.
+// The text report: `"<object>": <field>=<text>` (for a text of the map's own,
+// `"<member>": TRIGSTR_<number>=<text>`) and a line end, every line feed
+// written as CR LF, every other byte as it is: a trigger string's bytes as
+// the table holds them.
 #include "report/writers.h"
 
 #include <memory>
@@ -42,8 +44,14 @@ bool TextReportWriter::write(const NameRecord& record) {
     const std::string_view lineFeed = record.text.linesJoined ? kLineJoinInReport : kLineFeedInReport;
     std::string& line = output_.buffer();
     line.assign(1, '"');
-    appendWithCrLf(line, record.object);
-    line.append("\": ", 3).append(record.field).push_back('=');
+    if (record.isMapText()) {
+        // `"<member>": TRIGSTR_<number>=<text>`
+        line.append(record.member).append("\": ", 3).append(kTriggerStringPrefix);
+        line.append(std::to_string(record.string.value_or(0))).push_back('=');
+    } else {
+        appendWithCrLf(line, record.object);
+        line.append("\": ", 3).append(record.field).push_back('=');
+    }
     const std::string_view value = record.text.text;
     if (value.size() <= ReportOutput::kSlice) {
         appendWithCrLf(line, value, lineFeed);

@@ -242,20 +242,29 @@ std::string TriggerString::str() const {
     return joined.append(rest);
 }
 
-std::optional<std::size_t> TriggerStringTable::offsetOf(std::int32_t number) const {
+std::string TriggerString::shown() const {
+    std::string text;
+    forEachShownLine([&](std::string_view line) { text.append(line); }, [&] { text.push_back('\n'); });
+    return text;
+}
+
+std::optional<std::size_t> TriggerStringTable::placeOf(std::int32_t number) const {
     if (entries_.empty()) return std::nullopt;
     // Numbers usually run without gaps from the first one: try the place the
     // number would have then, and search only when it is not there.
-    const Entry* found = nullptr;
     const std::int64_t guess = std::int64_t{number} - numberOf(entries_.front());
     if (guess >= 0 && guess < static_cast<std::int64_t>(entries_.size()) && numberOf(entries_[guess]) == number) {
-        found = &entries_[guess];
-    } else {
-        const auto at = std::lower_bound(entries_.begin(), entries_.end(), makeEntry(number, 0));
-        if (at == entries_.end() || numberOf(*at) != number) return std::nullopt;
-        found = &*at;
+        return static_cast<std::size_t>(guess);
     }
-    return static_cast<std::size_t>(*found & 0xFFFFFFFFu);
+    const auto at = std::lower_bound(entries_.begin(), entries_.end(), makeEntry(number, 0));
+    if (at == entries_.end() || numberOf(*at) != number) return std::nullopt;
+    return static_cast<std::size_t>(at - entries_.begin());
+}
+
+std::optional<std::size_t> TriggerStringTable::offsetOf(std::int32_t number) const {
+    const std::optional<std::size_t> place = placeOf(number);
+    if (!place) return std::nullopt;
+    return static_cast<std::size_t>(entries_[*place] & 0xFFFFFFFFu);
 }
 
 std::optional<TriggerStringTable::BlockLines> TriggerStringTable::blockLines(std::int32_t number) const {
@@ -274,23 +283,29 @@ std::optional<TriggerStringTable::BlockLines> TriggerStringTable::blockLines(std
 std::optional<TriggerString> TriggerStringTable::find(std::int32_t number) const {
     const std::optional<std::size_t> start = offsetOf(number);
     if (!start) return std::nullopt;
+    return textFrom(*start);
+}
+
+TriggerString TriggerStringTable::textFrom(std::size_t offset) const {
     // The text runs to the line feed before the line that closed its block:
     // the first line after its first that begins with "}". A line feed
     // before that one joins two of its lines. It is cut before its first
     // zero byte (joining the lines puts nothing before it), and the search
     // stops there: a lookup never reads further than the text it gives.
-    const std::size_t offset = *start;
     bool linesJoined = false;
     for (std::size_t lineStart = offset;;) {
         const std::size_t lineFeed = fileText_.find('\n', lineStart);
         const std::size_t lineEnd = lineFeed == std::string_view::npos ? fileText_.size() : lineFeed;
         if (hasZeroBytes_) {
             const std::size_t zero = fileText_.substr(0, lineEnd).find('\0', lineStart);
-            if (zero != std::string_view::npos) return TriggerString{fileText_.substr(offset, zero - offset), linesJoined};
+            if (zero != std::string_view::npos) {
+                return TriggerString{fileText_.substr(offset, zero - offset), linesJoined, false};
+            }
         }
         // The last line of the file cannot be inside a stored block.
         if (lineFeed == std::string_view::npos || lineFeed + 1 == fileText_.size() || fileText_[lineFeed + 1] == '}') {
-            return TriggerString{fileText_.substr(offset, lineEnd - offset), linesJoined};
+            return TriggerString{fileText_.substr(offset, lineEnd - offset), linesJoined,
+                                 lineFeed != std::string_view::npos};
         }
         linesJoined = true;
         lineStart = lineFeed + 1;

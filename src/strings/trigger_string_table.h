@@ -24,21 +24,62 @@ namespace unitnames {
 // through it, so a reference always finds the text stored under its digits.
 std::int32_t parseTriggerStringNumber(std::string_view text);
 
-// The table is filled completely while it is constructed and afterwards only
-// looked up. Texts are raw bytes: no character-set conversion anywhere.
-// A stored text, as a view into the trigger-string text. The text of a block
-// of several lines is its lines joined by CR LF; the view holds them as they
-// stand in the file, one line feed between each two (a line holds none), so
-// that no text is ever copied: `linesJoined` says that each of those line
-// feeds stands for CR LF.
+// A stored text, as a view into the trigger-string text, so that no text is
+// ever copied. The view holds a block's lines as they stand in the file, one
+// line feed between each two (a line holds none), each line with its own CR
+// where the file's lines end in CR LF. Two forms are read from it:
+//
+// - as the table holds it, which the text report keeps byte for byte: the
+//   lines joined by CR LF, each line as read, its CR included;
+// - as the map shows it: each line without the CR of its CR LF line end, the
+//   lines joined by a line feed.
+//
+// A literal text of object data, given as a TriggerString, is the same in
+// both: its bytes.
 struct TriggerString {
     std::string_view text;
+    // Whether the view holds several lines, whose line feeds stand for the
+    // joins between them.
     bool linesJoined = false;
+    // Whether the text's last line ended in the file with a line feed (every
+    // block's text but one cut before a zero byte): a CR at its end belongs
+    // to the line end. Every line before it ended so.
+    bool lineEnded = false;
 
-    // The text itself, its lines joined.
+    // The text as the table holds it, its lines joined by CR LF.
     std::string str() const;
+    // The text as the map shows it.
+    std::string shown() const;
+
+    // Calls `each(line)` for each line of the text as the map shows it, and
+    // `join()` between two: the pieces and joins, a line feed each, make the
+    // text as the map shows it.
+    template <typename Each, typename Join>
+    void forEachShownLine(Each each, Join join) const {
+        std::string_view rest = text;
+        if (linesJoined) {
+            for (std::size_t lineFeed; (lineFeed = rest.find('\n')) != std::string_view::npos;) {
+                std::string_view line = rest.substr(0, lineFeed);
+                if (line.ends_with('\r')) line.remove_suffix(1);
+                each(line);
+                join();
+                rest.remove_prefix(lineFeed + 1);
+            }
+        }
+        if (lineEnded && rest.ends_with('\r')) rest.remove_suffix(1);
+        each(rest);
+    }
+    // A text of one line as the map shows it (linesJoined false).
+    std::string_view shownLine() const {
+        return lineEnded && text.ends_with('\r') ? text.substr(0, text.size() - 1) : text;
+    }
+    // Whether the map shows nothing of it (a text of several lines shows
+    // the line feed between them).
+    bool showsEmpty() const { return !linesJoined && shownLine().empty(); }
 };
 
+// The table is filled completely while it is constructed and afterwards only
+// looked up. Texts are raw bytes: no character-set conversion anywhere.
 class TriggerStringTable {
 public:
     // Parses the whole trigger-string text. Lines it does not recognise are
@@ -55,6 +96,13 @@ public:
     std::optional<TriggerString> find(std::int32_t number) const;
     // The same, empty when nothing was stored under it.
     TriggerString entry(std::int32_t number) const { return find(number).value_or(TriggerString{}); }
+
+    // The numbers stored, each once, by their place in ascending order:
+    // how many, which is at a place, the place of one, and its text.
+    std::size_t size() const { return entries_.size(); }
+    std::int32_t numberAt(std::size_t place) const { return numberOf(entries_[place]); }
+    std::optional<std::size_t> placeOf(std::int32_t number) const;
+    TriggerString textAt(std::size_t place) const { return textFrom(static_cast<std::size_t>(entries_[place] & 0xFFFFFFFFu)); }
 
     // Where the block whose text is stored under `number` holds its lines in
     // the file: from the start of its first line to the start of the line
@@ -93,6 +141,8 @@ private:
     static Entry makeEntry(std::int32_t number, std::size_t offset);
     // Where the text under `number` starts in the file.
     std::optional<std::size_t> offsetOf(std::int32_t number) const;
+    // The text that starts at `offset`.
+    TriggerString textFrom(std::size_t offset) const;
     static std::int32_t numberOf(Entry entry);
     void store(std::int32_t number, std::size_t offset);
     // Sorts the index by number and keeps the last text stored under each.

@@ -1,4 +1,4 @@
-// A trigger-string table with a catalog's translations of the names written
+// A trigger-string table with a catalog's translations of the texts written
 // into it: the report of -f wts. The table it starts from (a language's, or
 // the default one) is kept byte for byte outside the blocks the run changes,
 // so that a map project's diff shows the translated names and nothing else.
@@ -36,28 +36,30 @@ std::string counted(std::uint64_t count, std::string_view one, std::string_view 
     return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
-// Calls `line(text)` for each line of a translation as a block holds it: a
-// block's lines read joined by CR LF, so the translation is cut at each CR
-// LF, and at each line feed without a CR (which reads back as CR LF, a
-// table's only line break).
+// Calls `line(text)` for each line of a translation, as the map shows it: a
+// line feed between each two.
 template <typename Line>
 void forEachBlockLine(std::string_view translation, Line line) {
-    while (true) {
-        const std::size_t lineFeed = translation.find('\n');
-        if (lineFeed == std::string_view::npos) {
-            line(translation);
-            return;
-        }
-        const std::size_t end = lineFeed > 0 && translation[lineFeed - 1] == '\r' ? lineFeed - 1 : lineFeed;
-        line(translation.substr(0, end));
+    for (std::size_t lineFeed; (lineFeed = translation.find('\n')) != std::string_view::npos;) {
+        line(translation.substr(0, lineFeed));
         translation.remove_prefix(lineFeed + 1);
     }
+    line(translation);
+}
+
+// The line end of a table: that of its first line; CR LF for a table
+// without one (a new table), as current editors write it.
+std::string_view lineEndOf(std::string_view file) {
+    const std::size_t firstLineFeed = file.find('\n');
+    return firstLineFeed == std::string_view::npos || (firstLineFeed > 0 && file[firstLineFeed - 1] == '\r')
+               ? "\r\n"sv
+               : "\n"sv;
 }
 
 class TriggerStringTableWriter : public NameWriter {
 public:
     TriggerStringTableWriter(std::ostream& report, const TranslationCatalog& catalog, const TriggerStringTable& base)
-        : output_(report), catalog_(catalog), base_(base), matched_(catalog.size()) {}
+        : output_(report), catalog_(catalog), base_(base), lineEnd_(lineEndOf(base.file())), matched_(catalog.size()) {}
 
     bool write(const NameRecord& record) override;
     std::optional<std::string> finish() override;
@@ -75,11 +77,12 @@ private:
     static constexpr std::uint32_t kNew = 0xFFFFFFFF;
 
     void appendBlockLines(std::string_view translation);
-    void appendNewBlock(const Translation& translation, std::string_view lineEnd);
+    void appendNewBlock(const Translation& translation);
 
     ReportOutput output_;
     const TranslationCatalog& catalog_;
     const TriggerStringTable& base_;
+    std::string_view lineEnd_;  // the table's
     std::vector<bool> matched_;  // by the catalog's entries
     std::vector<Translation> translations_;
     std::uint64_t held_ = 0;
@@ -127,22 +130,21 @@ bool TriggerStringTableWriter::write(const NameRecord& record) {
 }
 
 void TriggerStringTableWriter::appendBlockLines(std::string_view translation) {
-    // Each line ends in a line feed alone: a CR before it would be read as
-    // part of the line. A line that ends in CR (as a table with CR LF line
-    // ends gives its texts) keeps it, and so looks like the table's others.
+    // Each line ends as the table's lines do: a CR before a line feed
+    // belongs to the line end, and the map shows the translation as it is.
     forEachBlockLine(translation, [&](std::string_view line) {
         output_.appendInSlices(line);
-        output_.buffer().push_back('\n');
+        output_.buffer().append(lineEnd_);
         output_.flushIfLong();
     });
 }
 
-void TriggerStringTableWriter::appendNewBlock(const Translation& translation, std::string_view lineEnd) {
+void TriggerStringTableWriter::appendNewBlock(const Translation& translation) {
     std::string& out = output_.buffer();
-    out.append("STRING "sv).append(std::to_string(translation.number)).append(lineEnd);
-    out.append("{"sv).append(lineEnd);
+    out.append("STRING "sv).append(std::to_string(translation.number)).append(lineEnd_);
+    out.append("{"sv).append(lineEnd_);
     appendBlockLines(catalog_.entry(translation.entry).translation);
-    out.append("}"sv).append(lineEnd);
+    out.append("}"sv).append(lineEnd_);
     output_.flushIfLong();
 }
 
@@ -224,10 +226,6 @@ std::optional<std::string> TriggerStringTableWriter::finish() {
     // open (which would take them in). A new table begins with a
     // byte-order mark, as current editors write it.
     const std::string_view file = base_.file();
-    const std::size_t firstLineFeed = file.find('\n');
-    const std::string_view lineEnd =
-        firstLineFeed == std::string_view::npos || (firstLineFeed > 0 && file[firstLineFeed - 1] == '\r') ? "\r\n"sv
-                                                                                                           : "\n"sv;
     const std::size_t newBlocksAt = base_.unclosedBlock().value_or(file.size());
     std::size_t at = 0;
     std::size_t written = 0;
@@ -241,11 +239,11 @@ std::optional<std::string> TriggerStringTableWriter::finish() {
                 if (file.empty()) {
                     output_.buffer().append(kUtf8ByteOrderMark);
                 } else if (!file.substr(0, newBlocksAt).ends_with('\n')) {
-                    output_.buffer().append(lineEnd);
+                    output_.buffer().append(lineEnd_);
                 }
             }
-            if (!file.empty() || added > 1) output_.buffer().append(lineEnd);
-            appendNewBlock(translation, lineEnd);
+            if (!file.empty() || added > 1) output_.buffer().append(lineEnd_);
+            appendNewBlock(translation);
         } else {
             const TriggerStringTable::BlockLines lines = *base_.blockLines(translation.number);
             output_.appendInSlices(file.substr(at, lines.begin - at));
