@@ -1436,7 +1436,11 @@ std::string translate(std::string catalog, const std::vector<std::pair<std::stri
         const std::size_t entry = catalog.find("msgctxt \"" + context + "\"\n");
         EXPECT_NE(entry, std::string::npos) << context;
         const std::size_t msgstr = catalog.find("\nmsgstr ", entry) + 1;
-        const std::size_t end = catalog.find('\n', msgstr);
+        // Its strings: the line of the keyword and those that go on.
+        std::size_t end = catalog.find('\n', msgstr);
+        while (end != std::string::npos && end + 1 < catalog.size() && catalog[end + 1] == '"') {
+            end = catalog.find('\n', end + 1);
+        }
         catalog.replace(msgstr, end - msgstr, "msgstr \"" + translation + "\"");
     }
     return catalog;
@@ -1526,6 +1530,229 @@ TEST_F(EndToEnd, WritesTranslationsBackIntoTheTable) {
             EXPECT_EQ(result.rawOut, expected);
         }
     }
+}
+
+// A map whose every text is asked for (-a): the text fields of its objects,
+// and its own texts, each with the first member that uses it, in a folder
+// where the second script is scripts/war3map.j; every format, in German.
+struct WholeMap {
+    std::vector<std::pair<std::string, std::string>> members;  // as a folder holds them
+    std::vector<mw::Member> archived() const {
+        std::vector<mw::Member> members;
+        for (const auto& [name, bytes] : this->members) {
+            std::string member = name;
+            std::replace(member.begin(), member.end(), '/', '\\');
+            members.push_back({member, bytes});
+        }
+        return members;
+    }
+};
+
+WholeMap wholeMap(const std::string& germanStrings) {
+    // Number 4 is used by a field that holds data, 5 by an ability (a kind
+    // that may not be asked for): neither is a text of the map's own. 6 is
+    // the map's name, which its script uses too; 8 is used by nothing.
+    const std::string strings =
+        "\xEF\xBB\xBFSTRING 1\r\n{\r\nTrain Footman\r\n}\r\n\r\nSTRING 2\r\n{\r\nStrong.\r\nArmored.\r\n}\r\n\r\n"
+        "STRING 3\r\n{\r\nF\r\n}\r\n\r\nSTRING 4\r\n{\r\nBTNFootman.blp\r\n}\r\n\r\n"
+        "STRING 5\r\n{\r\nFrost - [Level 1]\r\n}\r\n\r\nSTRING 6\r\n{\r\nThe Northern Watch\r\n}\r\n\r\n"
+        "STRING 7\r\n{\r\nThe gate has fallen!\r\n}\r\n\r\nSTRING 8\r\n{\r\nAn old note\r\n}\r\n";
+    WholeMap map{{
+        {"war3map.w3u",
+         mw::encodeUnitData({2,
+                             {{"hfoo",
+                               {text("unam", "Footman"), text("utip", "TRIGSTR_1"), text("utub", "TRIGSTR_2"),
+                                text("uhot", "TRIGSTR_003"), text("uico", "TRIGSTR_4")}}},
+                             {}})},
+        {"war3mapSkin.w3a",
+         mw::encodeUnitData({3, {}, {inSets("A000AHfn", {{0, {{"atp1", 3, "TRIGSTR_5", 0, 1, 0}}}})}, true})},
+        {"war3map.wts", strings},
+        {"war3map.w3i", mw::encodeMapInfo({"TRIGSTR_006", "Author", "", "", ""})},
+        {"war3map.j", "function config takes nothing returns nothing\n    call SetMapName(\"TRIGSTR_006\")\nendfunction\n"},
+        {"scripts/war3map.j", "call DisplayTextToForce(GetPlayersAll(), \"TRIGSTR_7\")\n"},
+    }};
+    if (!germanStrings.empty()) map.members.push_back({"_Locales/deDE.w3mod/war3map.wts", germanStrings});
+    return map;
+}
+
+const std::string kWholeMapGerman =
+    "STRING 1\n{\nFu\xC3\x9Fsoldat ausbilden\n}\nSTRING 2\n{\nStark.\nGepanzert.\n}\nSTRING 7\n{\nDas Tor ist gefallen!\n}\n";
+
+TEST_F(EndToEnd, ReportsEveryTextTheMapShows) {
+    const WholeMap members = wholeMap(kWholeMapGerman);
+    for (const bool folder : {false, true}) {
+        const fs::path map = folder ? writeFolder(members.members, "folder.w3x") : writeMap(members.archived());
+        const std::string script = folder ? "scripts/war3map.j" : "scripts\\war3map.j";
+        SCOPED_TRACE(map.filename().string());
+
+        // The text report keeps the table's bytes: each line's CR.
+        ToolResult result = runOnMap(map, {}, {}, {"--all"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        const std::string objects =
+            "\"hfoo\": unam=Footman\r\n\"hfoo\": utip=Train Footman\r\r\n\"hfoo\": utub=Strong.\r\r\r\nArmored.\r\r\n"
+            "\"hfoo\": uhot=F\r\r\n";
+        const std::string mapTexts = "\"war3map.w3i\": TRIGSTR_6=The Northern Watch\r\r\n\"" + script +
+                                     "\": TRIGSTR_7=The gate has fallen!\r\r\n\"war3map.wts\": TRIGSTR_8=An old note\r\r\n";
+        EXPECT_EQ(readFile(report()), objects + "\"A000AHfn\": atp1=Frost - [Level 1]\r\r\n" + mapTexts);
+        // The units' texts and the map's: the ability's number is still
+        // no text of the map's own.
+        EXPECT_EQ(run({"-k", "units,map", "-F", "all", "-o", "-", map.string()}).rawOut, objects + mapTexts);
+        EXPECT_EQ(run({"-k", "map", "-o", "-", map.string()}).rawOut, mapTexts);
+        EXPECT_EQ(run({"-k", "units", "-F", "uhot,utip", "-o", "-", map.string()}).rawOut,
+                  "\"hfoo\": utip=Train Footman\r\r\n\"hfoo\": uhot=F\r\r\n");
+
+        // CSV, in German: texts as the map shows them, the map's texts
+        // without object, table, set or field.
+        result = runOnMap(map, {}, {}, {"-a", "-f", "csv", "-l", "deDE"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(readFile(report()),
+                  "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
+                  "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
+                  "hfoo,standard,war3map.w3u,0,utip,1,Fußsoldat ausbilden,deDE,locale,units,\r\n"
+                  "hfoo,standard,war3map.w3u,0,utub,2,\"Stark.\nGepanzert.\",deDE,locale,units,\r\n"
+                  "hfoo,standard,war3map.w3u,0,uhot,3,F,deDE,default,units,\r\n"
+                  "A000AHfn,custom,war3mapSkin.w3a,0,atp1,5,Frost - [Level 1],deDE,default,abilities,1\r\n"
+                  ",,war3map.w3i,,,6,The Northern Watch,deDE,default,map,\r\n"
+                  ",," + script + ",,,7,Das Tor ist gefallen!,deDE,locale,map,\r\n"
+                  ",,war3map.wts,,,8,An old note,deDE,default,map,\r\n");
+
+        // JSON Lines, read back by a JSON parser.
+        result = run({"-a", "-f", "json", "-l", "all", "-o", "-", map.string()});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        std::vector<nlohmann::json> records;
+        std::istringstream lines(result.rawOut);
+        for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line));
+        ASSERT_EQ(records.size(), 16u);
+        EXPECT_EQ(records[5], nlohmann::json::parse(R"({"object":"hfoo","table":"standard","member":"war3map.w3u",)"
+                                                    R"("set":0,"field":"utub","string":2,"text":"Stark.\nGepanzert.",)"
+                                                    R"("locale":"deDE","resolved":"locale","kind":"units"})"));
+        EXPECT_EQ(records[10], nlohmann::json::parse(R"({"member":"war3map.w3i","string":6,)"
+                                                     R"("text":"The Northern Watch","resolved":"default","kind":"map"})"));
+        EXPECT_EQ(records[15]["locale"], "deDE");
+        EXPECT_EQ(records[15]["member"], "war3map.wts");
+
+        // A catalog: each entry names its field's label; the map's texts
+        // are known by their member.
+        result = run({"-a", "-f", "po", "-l", "deDE", "-o", "-", map.string()});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.rawOut,
+                  catalogHeader(map.filename().string(), "de_DE") +
+                      "\n#. Name\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"\"\n"
+                      "\n#. Tooltip\n#. TRIGSTR_1\n#: war3map.w3u\nmsgctxt \"hfoo/utip\"\nmsgid \"Train Footman\"\n"
+                      "msgstr \"Fußsoldat ausbilden\"\n"
+                      "\n#. Extended tooltip\n#. TRIGSTR_2\n#: war3map.w3u\nmsgctxt \"hfoo/utub\"\nmsgid \"\"\n"
+                      "\"Strong.\\n\"\n\"Armored.\"\nmsgstr \"\"\n\"Stark.\\n\"\n\"Gepanzert.\"\n"
+                      "\n#. Hotkey\n#. TRIGSTR_3\n#: war3map.w3u\nmsgctxt \"hfoo/uhot\"\nmsgid \"F\"\nmsgstr \"\"\n"
+                      "\n#. Tooltip, level 1\n#. TRIGSTR_5\n#: war3mapSkin.w3a\nmsgctxt \"A000AHfn/atp1:1\"\n"
+                      "msgid \"Frost - [Level 1]\"\nmsgstr \"\"\n"
+                      "\n#. TRIGSTR_6\n#: war3map.w3i\nmsgctxt \"war3map.w3i\"\nmsgid \"The Northern Watch\"\nmsgstr \"\"\n"
+                      "\n#. TRIGSTR_7\n#: " + script + "\nmsgctxt \"" + (folder ? script : "scripts\\\\war3map.j") +
+                      "\"\nmsgid \"The gate has fallen!\"\nmsgstr \"Das Tor ist gefallen!\"\n"
+                      "\n#. TRIGSTR_8\n#: war3map.wts\nmsgctxt \"war3map.wts\"\nmsgid \"An old note\"\nmsgstr \"\"\n");
+    }
+
+    // Without trigger strings there are no texts of the map's own; without
+    // object data either, nothing the map's texts are read from.
+    const fs::path bare = writeMap({{"war3map.w3i", mw::encodeMapInfo({"TRIGSTR_1", "", "", "", ""})}}, {}, "bare.w3x");
+    ToolResult result = runOnMap(bare, {}, {}, {"-k", "map"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + bare.string() + ": war3map.wts: not found in the archive\n");
+    const fs::path stringsOnly = writeMap({{"war3map.wts", "STRING 1\n{\nOne\n}\n"}}, {}, "strings.w3x");
+    result = runOnMap(stringsOnly, {}, {}, {"-a"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(report()), "\"war3map.wts\": TRIGSTR_1=One\r\n");
+}
+
+// A member that the map's texts are read from, damaged or too large, fails
+// the run as any member does, naming it; one that is no file is refused
+// before it is read.
+TEST_F(EndToEnd, RefusesScannedMembersAsAnyMember) {
+    WholeMap members = wholeMap("");
+    const fs::path archive = writeMap(members.archived());
+    mw::declareMemberSize(archive, "war3map.j", 0x7FFFFFFF);
+    ToolResult result = runOnMap(archive, {}, {}, {"-a"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + archive.string() +
+                              ": war3map.j: too large: its 2147483647 bytes pass the limit of 256 MiB for a member\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
+    // Not read at all without the map's texts.
+    result = runOnMap(archive, {}, {}, {"-k", "all", "-F", "all"});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+
+    std::erase_if(members.members, [](const auto& member) { return member.first == "scripts/war3map.j"; });
+    members.members.push_back({"scripts/war3map.j/", ""});
+    const fs::path folder = writeFolder(members.members, "folder.w3x");
+    result = runOnMap(folder, {}, {}, {"-a"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + folder.string() +
+                              ": scripts/war3map.j: cannot open: it is a directory, not a file\n");
+}
+
+// The way back of a whole map: a catalog of every text, translated, written
+// into the German table in the table's own line ends, and read back as
+// translated; a catalog of version 1.2, which wrote a CR LF table's line
+// breaks as CR CR LF and its line ends as a CR, applies as well.
+TEST_F(EndToEnd, WritesEveryTextOfAWholeMapBack) {
+    for (const std::string& lineEnd : {std::string("\r\n"), std::string("\n")}) {
+        SCOPED_TRACE(lineEnd == "\n" ? "a German table with LF" : "a German table with CR LF");
+        std::string german = kWholeMapGerman;
+        if (lineEnd == "\r\n") {
+            german.clear();
+            for (const char c : kWholeMapGerman) c == '\n' ? german += "\r\n" : german += c;
+        }
+        const WholeMap members = wholeMap(german);
+        const fs::path folder = writeFolder(members.members, "map.w3x");
+        ToolResult result = run({"-a", "-f", "po", "-l", "deDE", "-o", "de.po", folder.string()});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        writeFile(work_ / "de.po",
+                  translate(readFile(work_ / "de.po"),
+                            {{"hfoo/uhot", "D"},
+                             {"war3map.w3i", "Die Nordwacht"},
+                             {"war3map.wts", "Eine alte\\n\"\n\"Notiz"},
+                             {"hfoo/utub", "Stark!\\n\"\n\"Gepanzert!"}}));
+        const fs::path table = folder / "_Locales" / "deDE.w3mod" / "war3map.wts";
+        result = run({"-a", "-f", "wts", "-c", "de.po", "-l", "deDE", "-o", table.string(), folder.string()});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.err, "unitnames: de.po: 4 blocks of trigger strings written; not written: 0 fuzzy entries, 0 "
+                              "entries that match no name of the map, 0 names that the object data gives as text, 0 "
+                              "numbers with two translations (the first kept)\n");
+        const std::string ends = lineEnd;
+        EXPECT_EQ(readFile(table), "STRING 1" + ends + "{" + ends + "Fußsoldat ausbilden" + ends + "}" + ends +
+                                       "STRING 2" + ends + "{" + ends + "Stark!" + ends + "Gepanzert!" + ends + "}" +
+                                       ends + "STRING 7" + ends + "{" + ends + "Das Tor ist gefallen!" + ends + "}" +
+                                       ends + ends + "STRING 3" + ends + "{" + ends + "D" + ends + "}" + ends + ends +
+                                       "STRING 6" + ends + "{" + ends + "Die Nordwacht" + ends + "}" + ends + ends +
+                                       "STRING 8" + ends + "{" + ends + "Eine alte" + ends + "Notiz" + ends + "}" +
+                                       ends);
+        result = run({"-a", "-f", "csv", "-l", "deDE", "-o", "-", folder.string()});
+        EXPECT_EQ(result.rawOut,
+                  "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
+                  "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
+                  "hfoo,standard,war3map.w3u,0,utip,1,Fußsoldat ausbilden,deDE,locale,units,\r\n"
+                  "hfoo,standard,war3map.w3u,0,utub,2,\"Stark!\nGepanzert!\",deDE,locale,units,\r\n"
+                  "hfoo,standard,war3map.w3u,0,uhot,3,D,deDE,locale,units,\r\n"
+                  "A000AHfn,custom,war3mapSkin.w3a,0,atp1,5,Frost - [Level 1],deDE,default,abilities,1\r\n"
+                  ",,war3map.w3i,,,6,Die Nordwacht,deDE,locale,map,\r\n"
+                  ",,scripts/war3map.j,,,7,Das Tor ist gefallen!,deDE,locale,map,\r\n"
+                  ",,war3map.wts,,,8,\"Eine alte\nNotiz\",deDE,locale,map,\r\n");
+        // The catalog of the table written, written back onto it: no byte
+        // changes.
+        const std::string written = readFile(table);
+        result = run({"-a", "-f", "po", "-l", "deDE", "-o", "again.po", folder.string()});
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        result = run({"-a", "-f", "wts", "-c", "again.po", "-l", "deDE", "-o", table.string(), folder.string()});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(readFile(table), written);
+    }
+
+    // A catalog of version 1.2, of a table whose lines end in CR LF.
+    const fs::path map = writeFolder(wholeMap("").members, "old.w3x");
+    writeFile(work_ / "old.po", catalogHeader("old.w3x", "de_DE") +
+                                    "\n#. TRIGSTR_2\n#: war3map.w3u\nmsgctxt \"hfoo/utub\"\nmsgid \"\"\n"
+                                    "\"Strong.\\r\\r\\n\"\n\"Armored.\\r\"\nmsgstr \"\"\n\"Stark.\\r\\r\\n\"\n\"Gepanzert.\\r\"\n");
+    ToolResult result = run({"-k", "units", "-F", "all", "-f", "wts", "-c", "old.po", "-l", "deDE", "-o", "-", map.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.rawOut, "\xEF\xBB\xBFSTRING 2\r\n{\r\nStark.\r\nGepanzert.\r\n}\r\n");
 }
 
 // A map translated in place, one copy per language, as older maps are: its

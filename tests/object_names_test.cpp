@@ -236,14 +236,21 @@ using unitnames::ObjectKind;
 class RecordLines : public unitnames::NameWriter {
 public:
     bool write(const unitnames::NameRecord& record) override {
-        lines += std::string(record.member) + ' ' + std::string(record.object) + ' ' + std::string(record.field) + ' ' +
-                 std::to_string(record.set) + ' ' + (record.level ? std::to_string(*record.level) : "-") + ' ' +
-                 record.text.str() + '\n';
+        if (withLabels) {
+            // "<field> <level or -> <label> <text>"
+            lines += std::string(record.field) + ' ' + (record.level ? std::to_string(*record.level) : "-") + ' ' +
+                     std::string(record.label) + ' ' + record.text.shown() + '\n';
+        } else {
+            lines += std::string(record.member) + ' ' + std::string(record.object) + ' ' + std::string(record.field) +
+                     ' ' + std::to_string(record.set) + ' ' + (record.level ? std::to_string(*record.level) : "-") +
+                     ' ' + record.text.str() + '\n';
+        }
         EXPECT_EQ(record.kind->name, kind) << "the record's kind";
         return true;
     }
     std::string_view kind;
     std::string lines;
+    bool withLabels = false;
 };
 
 struct KindWalk {
@@ -378,6 +385,88 @@ TEST(ObjectNames, StopsWhereDataWithLevelsEnds) {
             EXPECT_EQ(result.lines, expected) << "version " << version << ", length " << length;
             EXPECT_FALSE(result.complete) << "version " << version << ", length " << length;
             EXPECT_LE(result.stoppedAt, length) << "version " << version << ", length " << length;
+        }
+    }
+}
+
+// The text fields asked for, of every kind, in both layouts: every text
+// field and its label, the names alone, or codes; fields set as text that
+// hold data (models, icons, codes the game reads, fields other editors add)
+// are no text; a hotkey is. Whatever is asked, every reference of any field
+// counts as a use of its number, those of data fields too.
+TEST(ObjectNames, WalksTheTextFieldsAsked) {
+    using unitnames::FieldChoice;
+    struct Case {
+        const char* kind;
+        std::vector<mw::UnitModification> modifications;
+        std::string every;  // the lines of every text field, "<field> <level> <label> <text>|..."
+    };
+    const std::vector<Case> cases = {
+        {"units",
+         {text("unam", "Peasant"), text("utip", "TRIGSTR_7"), text("uico", "BTNPeasant.blp"), text("uhot", "P"),
+          text("utub", "Gathers"), text("umdl", "TRIGSTR_8"), text("ucun", "A,B"), text("Ytip", "TRIGSTR_9")},
+         "unam - Name Peasant|utip - Tooltip Seven|uhot - Hotkey P|utub - Extended tooltip Gathers|"
+         "ucun - Caster upgrade names A,B"},
+        {"items", {text("utip", "Buy"), text("iico", "x"), text("ides", "A ring"), text("unam", "Ring")},
+         "utip - Tooltip Buy|ides - Description A ring|unam - Name Ring"},
+        {"destructables", {text("bnam", "Gate"), text("btxf", "x")}, "bnam - Name Gate"},
+        {"doodads", {atLevel("dnam", "Tree", 2), atLevel("dfil", "x", 1)}, "dnam 2 Name Tree"},
+        {"abilities",
+         {atLevel("atp1", "Frost Nova - [Level 1]", 1), atLevel("aub1", "TRIGSTR_7", 2), atLevel("ahky", "N", 0),
+          atLevel("arhk", "TRIGSTR_8", 0), atLevel("aret", "Learn", 0), atLevel("auhk", "F", 0),
+          atLevel("aart", "x", 0), atLevel("anam", "Frost Nova", 0)},
+         "atp1 1 Tooltip Frost Nova - [Level 1]|aub1 2 Extended tooltip Seven|ahky 0 Hotkey N|"
+         "arhk 0 Learn hotkey |aret 0 Learn tooltip Learn|auhk 0 Turn-off hotkey F|anam 0 Name Frost Nova"},
+        {"buffs", {text("ftip", "Slowed"), text("fube", "Moves slower"), text("fart", "x")},
+         "ftip - Tooltip Slowed|fube - Extended tooltip Moves slower"},
+        {"upgrades",
+         {atLevel("gtp1", "Iron", 1), atLevel("gef1", "TRIGSTR_8", 1), atLevel("gcls", "TRIGSTR_9", 0),
+          atLevel("ghk1", "TRIGSTR_7", 2), atLevel("gnam", "Swords", 1)},
+         "gtp1 1 Tooltip Iron|ghk1 2 Hotkey Seven|gnam 1 Name Swords"},
+    };
+    // Number 8 is missing: its references give an empty text.
+    const std::string strings = "STRING 7\n{\nSeven\n}\nSTRING 9\n{\nNine\n}\n";
+    for (const Case& c : cases) {
+        const ObjectKind& kind = kindNamed(c.kind);
+        for (const std::uint32_t version : {2u, 3u}) {
+            SCOPED_TRACE(std::string(c.kind) + ", version " + std::to_string(version));
+            mw::UnitData data{version, {{"I000", c.modifications}}, {}, kind.hasLevels};
+            const std::string bytes = mw::encodeUnitData(data);
+            const auto lines = [&](const FieldChoice& choice) {
+                TriggerStringTable table(strings);
+                DataCursor cursor(unitnames::ByteBuffer::copyOf(bytes));
+                unitnames::StringUses uses(table);
+                RecordLines records;
+                records.kind = kind.name;
+                records.withLabels = true;
+                unitnames::walkObjectTexts(cursor, kind, unitnames::AskedFields(kind, choice), kind.member, table,
+                                           records, &uses);
+                EXPECT_TRUE(cursor);
+                // Every reference is a use, of a text field or not: 7 and 9
+                // are used (8 is no number of the table).
+                std::string unused;
+                uses.forEachUnused([&](std::size_t place, std::uint8_t) { unused += std::to_string(table.numberAt(place)); });
+                EXPECT_EQ(unused, c.kind == std::string("units") || c.kind == std::string("upgrades") ? ""
+                                  : c.kind == std::string("abilities")                               ? "9"
+                                                                                                      : "79");
+                return records.lines;
+            };
+            std::string every;
+            std::string names;
+            std::string tooltips;
+            for (std::string_view rest = c.every; !rest.empty();) {
+                const std::size_t bar = std::min(rest.find('|'), rest.size());
+                const std::string line(rest.substr(0, bar));
+                const std::string field = line.substr(0, 4);
+                every += line + '\n';
+                if (kind.field(field)->name) names += line + '\n';
+                if (field == "utip" || field == "atp1" || field == "ftip" || field == "gtp1") tooltips += line + '\n';
+                rest.remove_prefix(std::min(bar + 1, rest.size()));
+            }
+            EXPECT_EQ(lines(FieldChoice::every()), every);
+            EXPECT_EQ(lines(FieldChoice::namesOnly()), names);
+            EXPECT_EQ(lines(FieldChoice{false, false, {"utip", "atp1", "ftip", "gtp1"}}), tooltips);
+            EXPECT_EQ(lines(FieldChoice{}), "");
         }
     }
 }

@@ -1,14 +1,19 @@
 // make_map: builds a map archive for trying the tool out and for measuring it.
 //
 //   make_map --units LISTING --strings WTS [--locale CODE WTS]...
-//            [--objects MEMBER LISTING]... OUT
+//            [--objects MEMBER LISTING]... [--map-info LISTING]
+//            [--member NAME FILE]... OUT
 //                                                from a unit listing and a
 //                                                trigger-string file, with a
 //                                                language's own trigger
-//                                                strings for each CODE, and
+//                                                strings for each CODE,
 //                                                object data of other kinds
 //                                                (war3map.w3a, ...) from
-//                                                listings of their own
+//                                                listings of their own, the
+//                                                map information
+//                                                (war3map.w3i) from a listing,
+//                                                and any other member (a
+//                                                script) as a file holds it
 //   make_map --generate OBJECTS OUT [STRINGS [LANGUAGES]]
 //                                                a large synthetic map, with
 //                                                STRINGS trigger strings
@@ -35,6 +40,17 @@
 //                                                in war3map.w3d), those of
 //                                                abilities and upgrades at
 //                                                two levels
+//   make_map --generate-texts OBJECTS OUT [STRINGS [SCRIPT_MB]]
+//                                                the same objects with every
+//                                                text field of their kinds
+//                                                (units too, in their skin
+//                                                twin), a tenth more trigger
+//                                                strings that no object uses,
+//                                                the map's own texts, used by
+//                                                the map information and a
+//                                                script of SCRIPT_MB MB
+//                                                (default 1)
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -66,27 +82,38 @@ int main(int argc, char** argv) {
         std::vector<mw::Member> members;
         std::string out;
         const auto usage = [] {
-            std::cerr << "usage: make_map --units LISTING --strings WTS [--locale CODE WTS]... [--objects MEMBER LISTING]... OUT\n"
+            std::cerr << "usage: make_map --units LISTING --strings WTS [--locale CODE WTS]... [--objects MEMBER LISTING]...\n"
+                         "                [--map-info LISTING] [--member NAME FILE]... OUT\n"
                          "       make_map --generate OBJECTS OUT [STRINGS [LANGUAGES]]\n"
                          "       make_map --generate-repeated OBJECTS DISTINCT OUT\n"
                          "       make_map --generate-current OBJECTS OUT [STRINGS [LANGUAGES]]\n"
-                         "       make_map --generate-kinds OBJECTS OUT [STRINGS]\n";
+                         "       make_map --generate-kinds OBJECTS OUT [STRINGS]\n"
+                         "       make_map --generate-texts OBJECTS OUT [STRINGS [SCRIPT_MB]]\n";
             return 2;
         };
         if (mode == "--units" && args.size() >= 5 && args[2] == "--strings") {
             members = {{"war3map.w3u", mw::encodeUnitData(mw::parseUnitListing(readFile(args[1])))},
                        {"war3map.wts", readFile(args[3])}};
             std::size_t at = 4;
-            for (; at + 1 < args.size(); at += 3) {
+            for (; at + 1 < args.size();) {
+                const std::string& option = args[at];
+                if (option == "--map-info" && at + 2 < args.size()) {
+                    members.push_back({"war3map.w3i", mw::encodeMapInfo(mw::parseMapInfoListing(readFile(args[at + 1])))});
+                    at += 2;
+                    continue;
+                }
                 if (at + 3 >= args.size()) return usage();
-                if (args[at] == "--locale") {
+                if (option == "--locale") {
                     // Where current editors keep a language's trigger strings.
                     members.push_back({"_Locales\\" + args[at + 1] + ".w3mod\\war3map.wts", readFile(args[at + 2])});
-                } else if (args[at] == "--objects") {
+                } else if (option == "--objects") {
                     members.push_back({args[at + 1], mw::encodeUnitData(mw::parseUnitListing(readFile(args[at + 2])))});
+                } else if (option == "--member") {
+                    members.push_back({args[at + 1], readFile(args[at + 2])});
                 } else {
                     return usage();
                 }
+                at += 3;
             }
             if (at + 1 != args.size()) return usage();
             out = args.back();
@@ -113,18 +140,24 @@ int main(int argc, char** argv) {
             members = {{"war3map.w3u", mw::encodeUnitData(mw::generateUnitData(objects, distinct, true, distinct))},
                        {"war3map.wts", mw::generateTriggerStrings(distinct)}};
             out = argv[4];
-        } else if (mode == "--generate-kinds" && (argc == 4 || argc == 5)) {
+        } else if ((mode == "--generate-kinds" && (argc == 4 || argc == 5)) ||
+                   (mode == "--generate-texts" && argc >= 4 && argc <= 6)) {
+            const bool texts = mode == "--generate-texts";
             const unsigned long objects = std::strtoul(argv[2], nullptr, 10);
-            const unsigned long stringCount = argc == 5 ? std::strtoul(argv[4], nullptr, 10) : objects;
-            const mw::CurrentUnitData units = mw::generateCurrentUnitData(objects, stringCount);
-            members = {{"war3map.w3u", mw::encodeUnitData(units.unitData)},
-                       {"war3map.wts", mw::generateTriggerStrings(stringCount)},
-                       {"war3mapSkin.w3u", mw::encodeUnitData(units.skinUnitData)}};
+            const unsigned long stringCount = argc >= 5 ? std::strtoul(argv[4], nullptr, 10) : objects;
+            // The map's own texts: numbers after those the objects use.
+            const unsigned long mapTexts = texts ? std::max(1UL, stringCount / 10) : 0;
+            members = {{"war3map.wts", mw::generateTriggerStrings(stringCount + mapTexts)}};
             for (const unitnames::ObjectKind& kind : unitnames::kObjectKinds) {
-                if (&kind == &unitnames::kUnitKind) continue;
                 std::vector<std::string> fields;
                 for (const unitnames::TextField& field : kind.fields) {
-                    if (field.name) fields.emplace_back(field.code);
+                    if (texts || field.name) fields.emplace_back(field.code);
+                }
+                if (&kind == &unitnames::kUnitKind && !texts) {
+                    const mw::CurrentUnitData units = mw::generateCurrentUnitData(objects, stringCount);
+                    members.push_back({"war3map.w3u", mw::encodeUnitData(units.unitData)});
+                    members.push_back({"war3mapSkin.w3u", mw::encodeUnitData(units.skinUnitData)});
+                    continue;
                 }
                 // Doodads keep their names in their own member.
                 const bool namesInSkin = kind.name != "doodads";
@@ -133,6 +166,13 @@ int main(int argc, char** argv) {
                     mw::generateKindData(objects, stringCount, fields, kind.hasLevels, 2, namesInSkin, letter);
                 members.push_back({std::string(kind.member), mw::encodeUnitData(data.unitData)});
                 if (namesInSkin) members.push_back({std::string(kind.skinMember), mw::encodeUnitData(data.skinUnitData)});
+            }
+            if (texts) {
+                const std::size_t scriptBytes =
+                    static_cast<std::size_t>((argc == 6 ? std::strtod(argv[5], nullptr) : 1.0) * 1e6);
+                const std::string first = "TRIGSTR_" + std::to_string(stringCount);
+                members.push_back({"war3map.w3i", mw::encodeMapInfo({first, "", first, "", ""})});
+                members.push_back({"war3map.j", mw::generateScript(scriptBytes, stringCount, mapTexts)});
             }
             out = argv[3];
         } else {

@@ -301,6 +301,91 @@ std::string generateTriggerStrings(unsigned long count) {
     return strings;
 }
 
+namespace {
+
+// A text of the map information: its bytes and a zero byte.
+void appendText(std::string& out, const std::string& text) {
+    out.append(text).push_back('\0');
+}
+
+}  // namespace
+
+std::string encodeMapInfo(const MapInfo& info) {
+    std::string out;
+    appendU32(out, 25);    // format version
+    appendU32(out, 7);     // saves
+    appendU32(out, 6059);  // editor version
+    appendText(out, info.name);
+    appendText(out, info.author);
+    appendText(out, info.description);
+    appendText(out, info.players);
+    out.append(8 * 4 + 4 * 4, '\0');  // camera bounds and their complements
+    appendU32(out, 96);                // playable width and height
+    appendU32(out, 96);
+    appendU32(out, 0x8000);  // flags
+    out.push_back('L');      // the main ground type: Lordaeron Summer
+    appendU32(out, 0xFFFFFFFF);  // no loading screen of a campaign
+    appendText(out, "");         // loading screen model
+    appendText(out, info.loadingText);
+    appendText(out, "");  // loading screen title and subtitle
+    appendText(out, "");
+    appendU32(out, 0);    // game data set
+    for (int i = 0; i < 4; ++i) appendText(out, "");  // prologue screen
+    out.append(4 + 3 * 4 + 4, '\0');  // terrain fog
+    appendU32(out, 0);                // weather
+    appendText(out, "");              // sound environment
+    out.push_back('\0');              // light environment
+    out.append("\xFF\xFF\xFF\xFF", 4);  // water tint
+    for (int i = 0; i < 6; ++i) appendU32(out, 0);  // players, forces, upgrades, techs, random tables
+    return out;
+}
+
+MapInfo parseMapInfoListing(std::string_view listing) {
+    MapInfo info;
+    std::istringstream lines{std::string(listing)};
+    std::string line;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        const std::size_t space = line.find(' ');
+        const std::string key = line.substr(0, space);
+        const std::string text = space == std::string::npos ? "" : line.substr(space + 1);
+        if (key == "name") {
+            info.name = text;
+        } else if (key == "author") {
+            info.author = text;
+        } else if (key == "description") {
+            info.description = text;
+        } else if (key == "players") {
+            info.players = text;
+        } else if (key == "loading") {
+            info.loadingText = text;
+        } else {
+            throw std::runtime_error("map information listing line " + std::to_string(number) + ": unknown key " + key);
+        }
+    }
+    return info;
+}
+
+std::string generateScript(std::size_t size, unsigned long first, unsigned long count) {
+    std::string script =
+        "//===========================================================================\n"
+        "// Trigger: the texts of the map, shown in turn\n"
+        "//===========================================================================\n"
+        "globals\n    trigger gg_trg_Texts = null\nendglobals\n\n";
+    for (unsigned long i = 0; script.size() < size || (count > 0 && i < count); ++i) {
+        const std::string n = std::to_string(i);
+        script += "function Trig_Texts_Actions_" + n + " takes nothing returns nothing\n"
+                  "    local integer index = " + n + "\n"
+                  "    call SetUnitLifePercentBJ(GetTriggerUnit(), 100.00)\n";
+        if (count > 0) {
+            script += "    call DisplayTextToForce(GetPlayersAll(), \"TRIGSTR_" + std::to_string(first + i % count) + "\")\n";
+        }
+        script += "endfunction\n\n";
+    }
+    return script;
+}
+
 std::string generateLanguageStrings(unsigned long count, const std::string& code) {
     std::string strings;
     for (unsigned long i = 0; i < count; i += 2) {

@@ -83,9 +83,9 @@ struct CurrentUnitData {
 };
 CurrentUnitData generateCurrentUnitData(unsigned long objects, unsigned long stringCount);
 // Object data of another kind as current editors save it, version 3, for
-// measurements: `objects` objects, each naming itself in `nameFields` (a
-// literal name in the first, references to the `stringCount` trigger
-// strings in the others) among fields the report passes over; in the kinds
+// measurements: `objects` objects, each setting the text fields
+// `nameFields` (literal text in the first, references to the `stringCount`
+// trigger strings in the others) among fields the report passes over; in the kinds
 // `withLevels`, the names of `levels` levels from 1. `namesInSkin`: the
 // names in the skin twin, the other fields in the main member (as every kind
 // but doodads keeps them); else all in the main member and the twin empty.
@@ -95,6 +95,28 @@ CurrentUnitData generateKindData(unsigned long objects, unsigned long stringCoun
                                  bool namesInSkin, char codeLetter);
 // `count` trigger strings numbered from 0, with CR LF line ends.
 std::string generateTriggerStrings(unsigned long count);
+
+// The map information ("war3map.w3i") as the editor saves it (format version
+// 25), with these texts (TRIGSTR_ references, as editors write them, or
+// literal text) and the rest of its header zero: what the tool looks in for
+// references.
+struct MapInfo {
+    std::string name;
+    std::string author;
+    std::string description;
+    std::string players;  // the recommended players
+    std::string loadingText;
+};
+std::string encodeMapInfo(const MapInfo& info);
+// Reads the fixture listing of map information, a line each: `name TEXT`,
+// `author TEXT`, `description TEXT`, `players TEXT`, `loading TEXT`; `#`
+// begins a comment. Throws std::runtime_error naming a line that does not
+// fit.
+MapInfo parseMapInfoListing(std::string_view listing);
+// A script (war3map.j) of at least `size` bytes, as the editor writes one:
+// functions that show the texts of the numbers from `first`, `count` of
+// them in turn, and code that uses no trigger string between them.
+std::string generateScript(std::size_t size, unsigned long first, unsigned long count);
 // A language's own trigger strings for a map of `count`: every other number,
 // from 0, translated into the language `code`.
 std::string generateLanguageStrings(unsigned long count, const std::string& code);
