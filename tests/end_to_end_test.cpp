@@ -1886,6 +1886,30 @@ TEST_F(EndToEnd, ReadsACatalogFromAPipe) {
     EXPECT_EQ(result.rawOut, expected);
 }
 
+// A catalog from a stream is held once however long it goes on: one of
+// exactly the limit is read whole, an endless one refused at the limit,
+// each run well under 512 MiB.
+TEST_F(EndToEnd, ReadsAStreamedCatalogAtTheLimitOnce) {
+    if (unitnames::testing::underRunner()) GTEST_SKIP() << "the shared reader is tried natively";
+    const fs::path map = writeMap({{"war3map.w3u", translatedUnitData()}, {"war3map.wts", kDefaultStrings}});
+    const std::string header = "msgctxt \"hpea/unam\"\nmsgid \"Villager\"\nmsgstr \"Dorfbewohner\"\n";
+    const std::string tool = unitnames::testing::toolShellCommand({"-f", "wts", "-c", "-", "-o", "-", map.string()});
+    // The rest of the limit in comments.
+    const std::string atTheLimit = "{ printf '%s' '" + header + "'; yes '#' | head -c " +
+                                   std::to_string((std::uint64_t{256} << 20) - header.size()) + "; } | " + tool;
+    ToolResult result = unitnames::testing::runCommand({"sh", "-c", atTheLimit}, work_);
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_NE(result.err.find("unitnames: standard input: 1 block of trigger strings written"), std::string::npos)
+        << result.err;
+    if (measuresMemory()) EXPECT_LT(result.peakResidentBytes, std::uint64_t{440} << 20);
+
+    result = unitnames::testing::runCommand({"sh", "-c", "yes '#' | " + tool}, work_);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err,
+              "unitnames: standard input: too large: more than 268435456 bytes pass the limit of 256 MiB for a catalog\n");
+    if (measuresMemory()) EXPECT_LT(result.peakResidentBytes, std::uint64_t{440} << 20);
+}
+
 TEST_F(EndToEnd, KeepsTheLinesBeforeUnitDataThatEndsEarly) {
     const std::string unitData = sampleUnitData();
     const std::size_t cut = unitData.find("(Builder)") + 4;
