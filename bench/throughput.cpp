@@ -1,5 +1,6 @@
-// In-process throughput of the trigger-string parse and the unit-data walk,
-// in bytes of input per second, on the benchmark's large samples.
+// In-process throughput of the trigger-string parse, the unit-data walk and
+// the scan of a script for the references of the map's own texts, in bytes of
+// input per second, on the benchmark's large samples.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -11,6 +12,7 @@
 #include "map_writer/map_writer.h"
 #include "objects/data_cursor.h"
 #include "objects/object_names.h"
+#include "strings/string_uses.h"
 #include "strings/trigger_string_table.h"
 
 namespace mw = unitnames::mapwriter;
@@ -61,6 +63,19 @@ void walk(benchmark::State& state, bool withNames) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * unitData.size()));
 }
 
+// A script of 50 MB that references 100,000 texts of the map's own.
+void scanScript(benchmark::State& state) {
+    const std::string script = mw::generateScript(50000000, kObjects, kObjects / 2);
+    const TriggerStringTable table(mw::generateTriggerStrings(kObjects + kObjects / 2));
+    for (auto _ : state) {
+        state.PauseTiming();
+        unitnames::StringUses uses(table);
+        state.ResumeTiming();
+        uses.scan(script, 1);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+}
+
 void walkWithoutNames(benchmark::State& state) { walk(state, false); }
 void walkWithNames(benchmark::State& state) { walk(state, true); }
 
@@ -69,4 +84,5 @@ void walkWithNames(benchmark::State& state) { walk(state, true); }
 BENCHMARK(parseTriggerStrings)->Unit(benchmark::kMillisecond);
 BENCHMARK(walkWithoutNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(walkWithNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(scanScript)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -1,5 +1,6 @@
-// The whole run over an arbitrary archive file, in every language it
-// carries: the archive library's own parsing of hostile archives, then the
+// The whole run over an arbitrary archive file, every text it shows in every
+// language it carries (the members that use the map's own texts among what
+// is read): the archive library's own parsing of hostile archives, then the
 // tool's. Each input is written to a file in a private directory, which is
 // also the working directory.
 #include <unistd.h>
@@ -53,11 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     std::string failure;
     try {
-        // Every kind of object, in every language the map carries and in
-        // the default texts.
+        // Every text of every kind of object and the map's own, in every
+        // language the map carries and in the default texts.
+        unitnames::ObjectKindSet everyKind = unitnames::ObjectKindSet::all();
+        everyKind.add(unitnames::kMapKind);
         unitnames::runUnitNames("map.w3x", {.format = unitnames::ReportFormat::kJson,
                                             .locales = {unitnames::LocaleChoice::Kind::kAll, {}},
-                                            .kinds = unitnames::ObjectKindSet::all()});
+                                            .kinds = everyKind,
+                                            .fields = unitnames::FieldChoice::every()});
     } catch (const unitnames::RunError& error) {
         failure = error.what();
     } catch (const std::bad_alloc&) {

@@ -1,8 +1,9 @@
 // The catalog reader over arbitrary text, then the catalog written into a
-// small trigger-string table for three names: whatever the catalog, the
-// reader ends in its entries or in a fault naming a line, and each
-// translation written reads back from the table exactly (a line feed
-// without CR as CR LF), every other text as it was.
+// small trigger-string table for three names and a text of the map's own:
+// whatever the catalog, the reader ends in its entries (as the map shows
+// texts: no CR before a line feed or at the end) or in a fault naming a
+// line, and each translation written reads back from the table exactly, as
+// the map shows it, every other text as it was.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -31,16 +32,6 @@ void check(bool condition) {
 const std::string kTable =
     "\xEF\xBB\xBFSTRING 1\r\n{\r\nOne\r\n}\r\nSTRING 2\n{\nTwo\n}\n// kept\nSTRING 4\n{\nFour\n}\nSTRING 5\n{\nopen\n";
 
-// What a block of the table reads back as for a translation.
-std::string readBack(std::string_view translation) {
-    std::string text;
-    for (std::size_t at = 0; at < translation.size(); ++at) {
-        if (translation[at] == '\n' && (at == 0 || translation[at - 1] != '\r')) text += '\r';
-        text += translation[at];
-    }
-    return text;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -57,11 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const TranslationCatalog::Entry entry = catalog->entry(index);
         check(isValidUtf8(entry.context) && isValidUtf8(entry.source) && isValidUtf8(entry.translation));
         check(entry.line >= 1 && entry.translationLine >= entry.line);
+        for (const std::string_view string : {entry.source, entry.translation}) {
+            check(!string.ends_with('\r') && string.find("\r\n") == std::string_view::npos);
+        }
     }
 
     // Three names: two references, one of them to a number the table lacks,
     // and a literal text.
-    const TriggerStringTable defaults("STRING 1\n{\nOne\n}\nSTRING 3\n{\nThree\n}\n");
+    const TriggerStringTable defaults("STRING 1\n{\nOne\n}\nSTRING 3\n{\nThree\n}\nSTRING 6\r\n{\r\nMap\r\n}\r\n");
     const TriggerStringTable table(kTable);
     std::ostringstream report;
     ReportContext context;
@@ -72,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         {"a", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 1, defaults.entry(1), Resolution::kDefault},
         {"b", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 3, defaults.entry(3), Resolution::kDefault},
         {"c", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Literal"}},
+        {"", ObjectTable::kStandard, "war3map.w3i", 0, "", 6, defaults.entry(6), Resolution::kDefault, {}, {},
+         &kMapKind},
     };
     for (const NameRecord& name : names) check(writer->write(name));
     try {
@@ -82,14 +78,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     const TriggerStringTable written(report.str());
-    for (const auto& [number, name] : {std::pair{1, &names[0]}, std::pair{3, &names[1]}}) {
+    for (const auto& [number, name] : {std::pair{1, &names[0]}, std::pair{3, &names[1]}, std::pair{6, &names[3]}}) {
         const std::optional<CatalogKey> key = catalogKeyOf(*name);
         const std::optional<std::size_t> index = catalog->find(*key);
         const std::optional<TranslationCatalog::Entry> entry =
             index ? std::optional(catalog->entry(*index)) : std::nullopt;
         const bool translated = entry && !entry->fuzzy && !entry->plural && !entry->translation.empty();
-        const std::string expected = translated ? readBack(entry->translation) : table.entry(number).str();
-        check(written.entry(number).str() == expected);
+        const std::string expected = translated ? std::string(entry->translation) : table.entry(number).shown();
+        check(written.entry(number).shown() == expected);
     }
     // Blocks no name uses stay as they were, where the table had them.
     check(written.entry(2).str() == "Two" && written.entry(4).str() == "Four" && !written.find(5));

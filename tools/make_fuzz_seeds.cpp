@@ -83,6 +83,11 @@ int main(int argc, char** argv) {
               "#, fuzzy\nmsgctxt \"c/unam\"\nmsgid \"Literal\"\nmsgstr \"Wort\"\n\n"
               "msgid \"x\"\nmsgid_plural \"xs\"\nmsgstr[0] \"y\"\nmsgstr[1] \"ys\"\n\n"
               "#~ msgctxt \"a/unam\"\n#~ msgid \"Old\"\n#~ msgstr \"Alt\"\n");
+    // As version 1.2 of the tool wrote catalogs of tables whose lines end in
+    // CR LF: a CR at the end of each string, CR CR LF between lines.
+    writeSeed(catalogs, "version_1_2.po",
+              "msgctxt \"b/unam\"\nmsgid \"\"\n\"Three\\r\\r\\n\"\n\"lines\\r\"\nmsgstr \"\"\n\"Drei\\r\\r\\n\"\n\"Zeilen\\r\"\n\n"
+              "msgctxt \"war3map.w3i\"\nmsgid \"Map\\r\"\nmsgstr \"Karte\\r\"\n");
     writeSeed(catalogs, "crlf_escapes.po",
               "\xEF\xBB\xBFmsgctxt \"a/unam\"\r\nmsgid \"One\"\r\nmsgstr \"\\x45\\151ns\\t\\\"\\a\\?\"\r\n");
 
@@ -113,6 +118,16 @@ int main(int argc, char** argv) {
                                   {"war3mapSkin.w3a", abilities},
                                   {"war3mapSkin.w3q", upgrades}});
     writeSeed(archives, "kinds.w3x", readFile(scratch));
+    // Every text the sample shows: the members that use the map's own texts
+    // too, a script in a folder of the archive's.
+    mw::writeMapArchive(scratch,
+                        {{"war3map.w3u", unitData},
+                         {"war3map.wts", strings},
+                         {"war3mapSkin.w3a", abilities},
+                         {"war3map.w3i", mw::encodeMapInfo(mw::parseMapInfoListing(readFile(fixtures / "map_info.txt")))},
+                         {"war3map.j", readFile(fixtures / "war3map.j")},
+                         {"scripts\\war3map.j", "call DisplayTextToForce(GetPlayersAll(), \"TRIGSTR_0017\")\n"}});
+    writeSeed(archives, "every_text.w3x", readFile(scratch));
     mw::writeMapArchive(scratch, {{"war3map.w3u", unitData.substr(0, 40)}, {"war3map.wts", ""}});
     writeSeed(archives, "cut_unit_data.w3x", readFile(scratch));
     // The shapes of the hostile archives whose trigger strings inflate to
