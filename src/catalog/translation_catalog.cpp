@@ -93,22 +93,6 @@ std::string shown(std::string_view bytes) {
     return text;
 }
 
-// Where the first sequence that is not UTF-8 begins; the size of `bytes`
-// where every one is.
-std::size_t firstInvalidUtf8(std::string_view bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
-            ++at;
-            continue;
-        }
-        std::size_t invalid = 0;
-        const std::size_t length = utf8SequenceLength(bytes.substr(at), invalid);
-        if (length == 0) return at;
-        at += length;
-    }
-    return bytes.size();
-}
-
 // Drops, in place, every CR directly before a line feed and at the end (a
 // run of them): the line ends of a table whose lines end in CR LF, as
 // catalogs of earlier versions of the tool wrote them, which the map does
@@ -388,7 +372,7 @@ void CatalogParser::endPart() {
         // A sequence may go on in the next string of the message: the whole
         // message is checked, and the line named is where the first invalid
         // sequence begins.
-        const std::size_t invalid = span.offset + firstInvalidUtf8(bytes);
+        const std::size_t invalid = span.offset + validUtf8Prefix(bytes);
         std::size_t line = partLine_;
         for (const auto& [begins, stringLine] : partStrings_) {
             if (begins <= invalid) line = stringLine;

@@ -48,8 +48,9 @@ inline std::size_t utf8SequenceLength(std::string_view bytes, std::size_t& inval
 }
 
 
-// Whether all of `bytes` is valid UTF-8.
-inline bool isValidUtf8(std::string_view bytes) {
+// How many bytes at the start of `bytes` are valid UTF-8: where the first
+// invalid sequence begins, or their size when there is none.
+inline std::size_t validUtf8Prefix(std::string_view bytes) {
     // Most texts are ASCII: eight bytes at a time while they are.
     std::size_t at = 0;
     for (; at + 8 <= bytes.size(); at += 8) {
@@ -64,10 +65,15 @@ inline bool isValidUtf8(std::string_view bytes) {
         }
         std::size_t invalid = 0;
         const std::size_t length = utf8SequenceLength(bytes.substr(at), invalid);
-        if (length == 0) return false;
+        if (length == 0) return at;
         at += length;
     }
-    return true;
+    return at;
+}
+
+// Whether all of `bytes` is valid UTF-8.
+inline bool isValidUtf8(std::string_view bytes) {
+    return validUtf8Prefix(bytes) == bytes.size();
 }
 
 }  // namespace unitnames
