@@ -104,6 +104,11 @@ TEST(PoCatalog, WritesAnEntryForEachNameToTranslate) {
          {translated("hpea", "war3map.w3u", "unam", 2, {"Villager\r", false, true}, {"Dorfbewohner\r", false, true}),
           translated("hpea", "war3map.w3u", "unam", 2, {"Villager", false, true}, {"Bauer", false, true})},
          "\n#. TRIGSTR_2\n#: war3map.w3u\nmsgctxt \"hpea/unam\"\nmsgid \"Villager\"\nmsgstr \"Dorfbewohner\"\n"},
+        {"texts that a catalog would read as one, but for a CR that ends a line: one pair",
+         {literal("hfoo", "war3map.w3u", 0, "unam", "Foo\r"),
+          translated("hfoo", "war3map.w3u", "unam", 2, {"Foo\r\r", false, true}, {"Bar", false, true}),
+          translated("hfoo", "war3map.w3u", "unam", 3, {"Foo", false, true}, {"Baz", false, true})},
+         "\n#. TRIGSTR_2\n#. TRIGSTR_3\n#: war3map.w3u\nmsgctxt \"hfoo/unam\"\nmsgid \"Foo\\r\"\nmsgstr \"\"\n"},
         {"the label of a text's field, and its level where it is not 0",
          {[] {
               NameRecord record = literal("A000", "war3map.w3a", 0, "atp1", "Cast");

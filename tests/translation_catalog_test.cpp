@@ -111,6 +111,20 @@ TEST(TranslationCatalog, ReadsWhatPoAllows) {
         {"a header whose Language has a codeset and a modifier",
          "msgid \"\"\nmsgstr \"Language: de-de.UTF-8@euro\\n\"\n", {}},
         {"nothing at all", "", {}},
+        {"two entries of version 1.2 that only the CRs of a table's line ends tell apart: one, the first that "
+         "translates",
+         "msgctxt \"m/unam\"\nmsgid \"Footman\"\nmsgstr \"\"\n"
+         "msgctxt \"m/unam\"\nmsgid \"Footman\\r\"\nmsgstr \"Soldat\\r\"\n"
+         "msgctxt \"m/unam\"\nmsgid \"Footman\\r\\r\"\nmsgstr \"Krieger\"\n",
+         {"m/unam|Footman|Soldat"}},
+        {"a sequence of several bytes over strings, some of them empty",
+         "msgctxt \"u/unam\"\nmsgid \"\\303\" \"\" \"\\237\"\nmsgstr \"\"\n\"\\342\"\n\"\"\n\"\\202\\254\"\n", {"u/unam|\xC3\x9F|\xE2\x82\xAC"}},
+        {"a hundred thousand strings on one line", "msgctxt \"l/unam\"\nmsgid \"L\"\nmsgstr \"X\"" + [] {
+             std::string strings;
+             for (int i = 0; i < 100000; ++i) strings += " \"\"";
+             return strings;
+         }() + "\n",
+         {"l/unam|L|X"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -152,6 +166,13 @@ TEST(TranslationCatalog, RefusesWhatItCannotReadNamingTheLine) {
         {"msgid \"a\"\nmsgstr \"\"\n\"\\377\"\n", "3: a string that is not UTF-8"},
         {"msgid \"a\"\nmsgstr \"\"\n\"\\303\\237\"\n\"ok\"\n\"\\303\"\n\"\\237\"\n\"\\237\"\n", "7: a string that is not UTF-8"},
         {"msgid \"\xC3\"\nmsgstr \"\"\n", "1: a string that is not UTF-8"},
+        // A sequence begun in one string and not finished by the next: the
+        // line where it began.
+        {"msgid \"a\"\nmsgstr \"\"\n\"ok\\342\"\n\"\"\n\"x\"\n", "3: a string that is not UTF-8"},
+        {"msgid \"a\"\nmsgstr \"\\342\\202\"\nmsgctxt \"b\"\n", "2: a string that is not UTF-8"},
+        // Entries told apart by what they say, not by a table's line ends.
+        {"msgid \"a\\rb\"\nmsgstr \"\"\nmsgid \"a\\rb\"\nmsgstr \"c\"\n",
+         "3: a second entry of the same msgctxt and msgid as the entry on line 1"},
         {"msgctxt \"a\"\nmsgid \"b\"\nmsgstr \"c\"\n\nmsgctxt \"a\"\nmsgid \"b\"\nmsgstr \"d\"\n",
          "5: a second entry of the same msgctxt and msgid as the entry on line 1"},
         {"msgid \"b\"\nmsgstr \"c\"\nmsgid \"b\"\nmsgstr \"d\"\n",

@@ -151,6 +151,9 @@ TEST(TriggerStringTableWriter, WritesTheTranslationsAndKeepsEveryOtherByte) {
          entry("a/unam", "Two", "Zwei") + entry("b/unam", "Three", "A\\r\\r\\nB\\r"), {{"a", 2}, {"b", 3}},
          "STRING 2\r\n{\r\nZwei\r\n}\r\nSTRING 3\r\n{\r\nA\r\nB\r\n}\r\n", {{2, "Zwei"}, {3, "A\nB"}},
          notice(0, 0, 0, 0, 0)},
+        {"lines that end in CR CR LF, from the table's own catalog: matched, and left as they are",
+         "STRING 2\r\n{\r\nTwo\r\r\n}\r\n", "STRING 2\r\n{\r\nZwei\r\r\n}\r\n", entry("a/unam", "Two\\r", "Zwei\\r"),
+         {{"a", 2}}, "STRING 2\r\n{\r\nZwei\r\r\n}\r\n", {{2, "Zwei\r"}}, notice(0, 0, 0, 0, 0)},
         {"what a table cannot carry: fuzzy, matching no name, literal text, two translations of one number",
          defaults, "STRING 2\n{\nZwo\n}\n",
          entry("a/unam", "Two", "Zwei") + entry("b/unam", "Two", "Zwo!") + entry("c/unam", "Three", "Drei", true) +

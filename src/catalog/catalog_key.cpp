@@ -134,7 +134,7 @@ std::uint64_t catalogKeyHash(const CatalogKey& key) {
         hasher.add(TextPieces({context}, !key.objectAsItIs));
     }
     hasher.addSeparator();
-    if (key.sourceAsItIs && !key.source.linesJoined) {
+    if (key.plainSource()) {
         hasher.add(key.source.shownLine());
     } else {
         hasher.add(key.sourceShown());
@@ -159,9 +159,7 @@ bool sameCatalogKey(const CatalogKey& a, const CatalogKey& b) {
     };
     if (plain(a) && plain(b)) {
         if (a.object != b.object || a.field != b.field || a.set != b.set || a.level != b.level) return false;
-        if (a.sourceAsItIs && b.sourceAsItIs && !a.source.linesJoined && !b.source.linesJoined) {
-            return a.source.shownLine() == b.source.shownLine();
-        }
+        if (a.plainSource() && b.plainSource()) return a.source.shownLine() == b.source.shownLine();
         return compareBytes(a.sourceShown(), b.sourceShown()) == 0;
     }
     std::string contextA;
@@ -176,7 +174,7 @@ bool catalogKeyIs(const CatalogKey& key, std::string_view catalogContext, std::s
     const ShortContext built(key);
     if (const std::optional<std::string_view> shortContext = built.view()) {
         if (*shortContext != catalogContext) return false;
-        if (key.sourceAsItIs && !key.source.linesJoined) return key.source.shownLine() == catalogSource;
+        if (key.plainSource()) return key.source.shownLine() == catalogSource;
         return compareBytes(key.sourceShown(), TextPieces({catalogSource}, false)) == 0;
     }
     std::string context;

@@ -30,8 +30,13 @@ struct CatalogKey {
 
     // The context's bytes, the object's codes as they are, into `out`.
     void context(std::string& out) const;
-    // The source as the catalog shows it.
-    TextPieces sourceShown() const { return {source, !sourceAsItIs}; }
+    // The source as a catalog holds it (see TextPieces).
+    TextPieces sourceShown() const { return {source, !sourceAsItIs, true}; }
+    // Whether the source is one line whose bytes show in a catalog as they
+    // are, without a CR that a catalog would drop: then it is that line.
+    bool plainSource() const {
+        return sourceAsItIs && !source.linesJoined && source.shownLine().find('\r') == std::string_view::npos;
+    }
 };
 
 // The name a record gives in the default texts: its text, or where a

@@ -208,6 +208,35 @@ bool shownAsItIs(const TriggerString& text) {
 }
 
 std::string_view TextPieces::next() {
+    if (!lineEndCrsDropped_) return nextShown();
+    static constexpr std::string_view kCrs = "\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r\r";
+    while (true) {
+        if (piece_.empty()) {
+            piece_ = nextShown();
+            if (piece_.empty()) return {};  // the CRs that end the text go
+        }
+        if (crs_ > 0 && piece_.front() == '\n') crs_ = 0;  // they end a line: they go
+        if (crs_ > 0 && piece_.front() != '\r') {
+            // Something else follows them: they stay.
+            const std::size_t count = std::min(crs_, kCrs.size());
+            crs_ -= count;
+            return kCrs.substr(0, count);
+        }
+        const std::size_t cr = piece_.find('\r');
+        if (cr != 0) {
+            const std::string_view piece = piece_.substr(0, cr);
+            piece_.remove_prefix(piece.size());
+            return piece;
+        }
+        // A run of CRs, held until what follows it is known.
+        std::size_t run = 0;
+        while (run < piece_.size() && piece_[run] == '\r') ++run;
+        crs_ += run;
+        piece_.remove_prefix(run);
+    }
+}
+
+std::string_view TextPieces::nextShown() {
     while (!rest_.empty()) {
         if (joined_ && rest_.front() == '\n') {
             rest_.remove_prefix(1);

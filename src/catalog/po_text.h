@@ -18,21 +18,38 @@ bool shownAsItIs(std::string_view bytes);
 bool shownAsItIs(const TriggerString& text);
 
 // The bytes of a text as the map shows it, a piece at a time, and,
-// `asShown`, U+FFFD for each sequence that a catalog cannot show. Nothing is
-// copied: the pieces are views of the text, or of constants.
+// `asShown`, U+FFFD for each sequence that a catalog cannot show. With
+// `lineEndCrsDropped`, as a catalog's source texts and translations are read
+// and matched: without any CR directly before a line feed or at the end (a
+// run of them), which catalogs of earlier versions wrote for the line ends of
+// tables whose lines end in CR LF. Nothing is copied: the pieces are views
+// of the text, or of constants.
 class TextPieces {
 public:
-    TextPieces(const TriggerString& text, bool asShown)
-        : rest_(text.text), joined_(text.linesJoined), lineEnded_(text.lineEnded), asShown_(asShown) {}
+    TextPieces(const TriggerString& text, bool asShown, bool lineEndCrsDropped = false)
+        : rest_(text.text),
+          joined_(text.linesJoined),
+          lineEnded_(text.lineEnded),
+          asShown_(asShown),
+          lineEndCrsDropped_(lineEndCrsDropped) {}
 
     // The next piece; empty at the end.
     std::string_view next();
 
 private:
+    // The next piece of the text as shown.
+    std::string_view nextShown();
+
     std::string_view rest_;
     bool joined_;
     bool lineEnded_;
     bool asShown_;
+    bool lineEndCrsDropped_;
+    // With lineEndCrsDropped_: what is left of the piece being passed on,
+    // and how many CRs before it wait to be told whether a line feed or the
+    // end follows them.
+    std::string_view piece_;
+    std::size_t crs_ = 0;
 };
 
 // Compares the bytes that two texts' pieces make, as std::string_view does.

@@ -155,6 +155,9 @@ private:
     // A string, `"..."`, unescaped onto the strings; then nothing but blanks
     // or another string.
     void readString(std::string_view rest);
+    // Checks the bytes of the part that the string begun at `stringBegins`
+    // (among the bytes written) completes.
+    void checkUtf8(std::size_t stringBegins);
     void put(std::string_view bytes) {
         if (!bytes.empty() && bytes.data() != out_) std::memmove(out_, bytes.data(), bytes.size());
         out_ += bytes.size();
@@ -178,6 +181,7 @@ private:
     bool plural_ = false;
     bool hasTranslation_ = false;
     bool partHasString_ = false;
+    bool sourceCrsDropped_ = false;
     std::size_t entryLine_ = 0;
     std::size_t translationLine_ = 0;
     Span context_;
@@ -187,9 +191,12 @@ private:
     Part part_ = Part::kNone;
     std::size_t partStart_ = 0;
     std::size_t partLine_ = 0;
-    // Where each of its strings begins among the bytes written, and its
-    // line: a fault names the line where it stands.
-    std::vector<std::pair<std::size_t, std::size_t>> partStrings_;
+    // How far its bytes are known to be UTF-8; a sequence begun before that
+    // point may go on in the next string, and is checked once it has; where
+    // it began, its line (a fault names the line of the string where the
+    // first invalid sequence begins).
+    std::size_t partValid_ = 0;
+    std::size_t partValidLine_ = 0;
     bool headerSeen_ = false;
 };
 
@@ -298,7 +305,8 @@ void CatalogParser::beginPart(Part part, std::string_view rest) {
     partStart_ = written();
     partLine_ = line_;
     partHasString_ = false;
-    partStrings_.clear();
+    partValid_ = partStart_;
+    partValidLine_ = line_;
     // Its string may begin on the next line.
     if (rest.empty()) return;
     if (!rest.starts_with('"')) fail(line_, "a keyword without its string");
@@ -306,81 +314,99 @@ void CatalogParser::beginPart(Part part, std::string_view rest) {
 }
 
 void CatalogParser::readString(std::string_view rest) {
-    partHasString_ = true;
-    partStrings_.emplace_back(written(), line_);
-    rest.remove_prefix(1);  // the opening quote
-    std::size_t at = 0;
+    // The strings of a line, one after the other.
     while (true) {
-        // Plain bytes in one piece.
-        std::size_t special = at;
-        while (special < rest.size() && rest[special] != '"' && rest[special] != '\\') ++special;
-        if (special == rest.size()) fail(line_, "a string without its closing quote");
-        if (rest.substr(at, special - at).find('\0') != std::string_view::npos) {
-            fail(line_, "a string that holds a zero byte");
-        }
-        put(rest.substr(at, special - at));
-        at = special;
-        if (rest[at] == '"') break;
-        // An escape.
-        if (at + 1 == rest.size()) fail(line_, "a string without its closing quote");
-        const char c = rest[at + 1];
-        if (const int byte = simpleEscape(c); byte >= 0) {
-            *out_++ = static_cast<char>(byte);
-            at += 2;
-        } else if (c >= '0' && c <= '7') {
-            int value = 0;
-            std::size_t digits = 0;
-            for (; digits < 3 && at + 1 + digits < rest.size() && rest[at + 1 + digits] >= '0' &&
-                   rest[at + 1 + digits] <= '7';
-                 ++digits) {
-                value = value * 8 + (rest[at + 1 + digits] - '0');
+        partHasString_ = true;
+        const std::size_t begins = written();
+        rest.remove_prefix(1);  // the opening quote
+        std::size_t at = 0;
+        while (true) {
+            // Plain bytes in one piece.
+            std::size_t special = at;
+            while (special < rest.size() && rest[special] != '"' && rest[special] != '\\') ++special;
+            if (special == rest.size()) fail(line_, "a string without its closing quote");
+            if (rest.substr(at, special - at).find('\0') != std::string_view::npos) {
+                fail(line_, "a string that holds a zero byte");
             }
-            if (value > 0xFF) fail(line_, "an octal escape past 377");
-            if (value == 0) fail(line_, "a string that holds a zero byte (\\0)");
-            *out_++ = static_cast<char>(value);
-            at += 1 + digits;
-        } else if (c == 'x') {
-            int value = 0;
-            std::size_t digits = 0;
-            for (; at + 2 + digits < rest.size() && hexDigit(rest[at + 2 + digits]) >= 0; ++digits) {
-                value = value * 16 + hexDigit(rest[at + 2 + digits]);
-                if (value > 0xFF) fail(line_, "a hexadecimal escape past ff");
+            put(rest.substr(at, special - at));
+            at = special;
+            if (rest[at] == '"') break;
+            // An escape.
+            if (at + 1 == rest.size()) fail(line_, "a string without its closing quote");
+            const char c = rest[at + 1];
+            if (const int byte = simpleEscape(c); byte >= 0) {
+                *out_++ = static_cast<char>(byte);
+                at += 2;
+            } else if (c >= '0' && c <= '7') {
+                int value = 0;
+                std::size_t digits = 0;
+                for (; digits < 3 && at + 1 + digits < rest.size() && rest[at + 1 + digits] >= '0' &&
+                       rest[at + 1 + digits] <= '7';
+                     ++digits) {
+                    value = value * 8 + (rest[at + 1 + digits] - '0');
+                }
+                if (value > 0xFF) fail(line_, "an octal escape past 377");
+                if (value == 0) fail(line_, "a string that holds a zero byte (\\0)");
+                *out_++ = static_cast<char>(value);
+                at += 1 + digits;
+            } else if (c == 'x') {
+                int value = 0;
+                std::size_t digits = 0;
+                for (; at + 2 + digits < rest.size() && hexDigit(rest[at + 2 + digits]) >= 0; ++digits) {
+                    value = value * 16 + hexDigit(rest[at + 2 + digits]);
+                    if (value > 0xFF) fail(line_, "a hexadecimal escape past ff");
+                }
+                if (digits == 0) fail(line_, "\\x without hexadecimal digits");
+                if (value == 0) fail(line_, "a string that holds a zero byte (\\x0)");
+                *out_++ = static_cast<char>(value);
+                at += 2 + digits;
+            } else {
+                fail(line_, std::string("an unknown escape: \\") + c);
             }
-            if (digits == 0) fail(line_, "\\x without hexadecimal digits");
-            if (value == 0) fail(line_, "a string that holds a zero byte (\\x0)");
-            *out_++ = static_cast<char>(value);
-            at += 2 + digits;
-        } else {
-            fail(line_, std::string("an unknown escape: \\") + c);
         }
-    }
-    // Another string may follow on the line, and goes on this one.
-    const std::string_view after = trimBlanks(rest.substr(at + 1));
-    if (after.starts_with('"')) {
-        readString(after);
+        checkUtf8(begins);
+        // Another string may follow on the line, and goes on this one.
+        rest = trimBlanks(rest.substr(at + 1));
+        if (rest.starts_with('"')) continue;
+        if (!rest.empty()) fail(line_, "text after a string: \"" + shown(rest.substr(0, 20)) + "\"");
         return;
     }
-    if (!after.empty()) fail(line_, "text after a string: \"" + shown(after.substr(0, 20)) + "\"");
+}
+
+void CatalogParser::checkUtf8(std::size_t stringBegins) {
+    const char* const strings = catalog_.text_.data();
+    const std::size_t end = written();
+    const std::size_t valid = partValid_ + validUtf8Prefix({strings + partValid_, end - partValid_});
+    if (valid == end) {
+        partValid_ = end;
+        return;
+    }
+    // The line of the string where the sequence begins: this one, or the
+    // one before where a sequence begun there waited for this string.
+    const std::size_t line = valid >= stringBegins ? line_ : partValidLine_;
+    // A sequence cut short by the string's end may go on in the next.
+    const auto lead = static_cast<unsigned char>(strings[valid]);
+    std::size_t invalid = 0;
+    utf8SequenceLength({strings + valid, end - valid}, invalid);
+    if (lead >= 0xC2 && lead <= 0xF4 && valid + invalid == end) {
+        partValid_ = valid;
+        partValidLine_ = line;
+        return;
+    }
+    fail(line, "a string that is not UTF-8");
 }
 
 void CatalogParser::endPart() {
     if (part_ == Part::kNone) return;
     if (!partHasString_) fail(partLine_, "a keyword without its string");
     Span span{partStart_, written() - partStart_};
+    // A sequence begun in the last string that no string finished.
+    if (partValid_ != written()) fail(partValidLine_, "a string that is not UTF-8");
     const std::string_view bytes(catalog_.text_.data() + span.offset, span.size);
-    if (!isValidUtf8(bytes)) {
-        // A sequence may go on in the next string of the message: the whole
-        // message is checked, and the line named is where the first invalid
-        // sequence begins.
-        const std::size_t invalid = span.offset + validUtf8Prefix(bytes);
-        std::size_t line = partLine_;
-        for (const auto& [begins, stringLine] : partStrings_) {
-            if (begins <= invalid) line = stringLine;
-        }
-        fail(line, "a string that is not UTF-8");
-    }
     if ((part_ == Part::kSource || part_ == Part::kTranslation) && bytes.find('\r') != std::string_view::npos) {
-        span.size = dropLineEndCarriageReturns(catalog_.text_.data() + span.offset, span.size);
+        const std::size_t kept = dropLineEndCarriageReturns(catalog_.text_.data() + span.offset, span.size);
+        if (part_ == Part::kSource && kept != span.size) sourceCrsDropped_ = true;
+        span.size = kept;
         out_ = catalog_.text_.data() + span.offset + span.size;
     }
     switch (part_) {
@@ -407,9 +433,10 @@ void CatalogParser::endEntry() {
         static_cast<std::uint32_t>(translation_.offset), static_cast<std::uint32_t>(translation_.size),
         static_cast<std::uint32_t>(entryLine_), static_cast<std::uint32_t>(translationLine_),
         static_cast<std::uint8_t>((hasContext_ ? TranslationCatalog::kHasContext : 0) |
-                                  (plural_ ? TranslationCatalog::kPlural : 0) | (fuzzy_ ? TranslationCatalog::kFuzzy : 0))};
+                                  (plural_ ? TranslationCatalog::kPlural : 0) | (fuzzy_ ? TranslationCatalog::kFuzzy : 0) |
+                                  (sourceCrsDropped_ ? TranslationCatalog::kSourceCrsDropped : 0))};
     const bool hasContext = hasContext_;
-    fuzzy_ = hasContext_ = hasSource_ = plural_ = hasTranslation_ = false;
+    fuzzy_ = hasContext_ = hasSource_ = plural_ = hasTranslation_ = sourceCrsDropped_ = false;
     context_ = source_ = translation_ = {};
 
     if (!hasContext && source.empty()) {
@@ -457,11 +484,27 @@ void CatalogParser::endEntry() {
     std::size_t at = tag & mask;
     for (; slots[at] != 0; at = (at + 1) & mask) {
         if (static_cast<std::uint32_t>(slots[at] >> 32) != tag) continue;
-        const TranslationCatalog::Entry other = catalog_.entry(static_cast<std::uint32_t>(slots[at]) - 1);
-        if (other.hasContext == hasContext && other.context == context && other.source == source) {
+        const std::size_t index = static_cast<std::uint32_t>(slots[at]) - 1;
+        const TranslationCatalog::Entry other = catalog_.entry(index);
+        if (other.hasContext != hasContext || other.context != context || other.source != source) continue;
+        const auto crsDropped = [](const TranslationCatalog::Stored& entry) {
+            return (entry.flags & TranslationCatalog::kSourceCrsDropped) != 0;
+        };
+        if (!crsDropped(stored) && !crsDropped(entries[index])) {
             fail(stored.line, "a second entry of the same msgctxt and msgid as the entry on line " +
                                   std::to_string(other.line));
         }
+        // Two entries that only the CRs of a table's line ends told apart,
+        // as catalogs of earlier versions held a text given as it is and
+        // through a table: one, the first that translates it.
+        const auto translates = [](const TranslationCatalog::Entry& entry) {
+            return !entry.translation.empty() && !entry.fuzzy && !entry.plural;
+        };
+        const TranslationCatalog::Entry entry{context, source, translation, stored.line, stored.translationLine,
+                                              hasContext, (stored.flags & TranslationCatalog::kPlural) != 0,
+                                              (stored.flags & TranslationCatalog::kFuzzy) != 0};
+        if (!translates(other) && translates(entry)) entries[index] = stored;
+        return;
     }
     if (entries.capacity() == 0) {
         // Room for as many entries as the text can hold (an entry takes at

@@ -79,6 +79,9 @@ private:
     static constexpr std::uint8_t kHasContext = 1;
     static constexpr std::uint8_t kPlural = 2;
     static constexpr std::uint8_t kFuzzy = 4;
+    // Its source text lost CRs that a catalog of an earlier version wrote
+    // for the line ends of a table whose lines end in CR LF.
+    static constexpr std::uint8_t kSourceCrsDropped = 8;
 
     std::string name_;
     ByteBuffer text_;  // the strings, unescaped, where the catalog's text stood

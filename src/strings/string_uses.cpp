@@ -22,7 +22,12 @@ void StringUses::scan(std::string_view bytes, std::uint8_t member) {
         while (end < bytes.size() && isDigit(bytes[end])) ++end;
         at = end;
         if (end == digits) continue;
-        const std::optional<std::size_t> place = table_.placeOf(parseTriggerStringNumber(bytes.substr(digits, end - digits)));
+        // The digits' value; one past the range of numbers is none of the
+        // table's.
+        std::size_t first = digits;
+        while (first + 1 < end && bytes[first] == '0') ++first;
+        if (end - first > 10 || (end - first == 10 && bytes.substr(first, 10) > "2147483647")) continue;
+        const std::optional<std::size_t> place = table_.placeOf(parseTriggerStringNumber(bytes.substr(first, end - first)));
         if (place && uses_[*place] == 0) uses_[*place] = member;
     }
 }

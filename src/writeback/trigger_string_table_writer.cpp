@@ -206,8 +206,8 @@ std::optional<std::string> TriggerStringTableWriter::finish() {
         // A block that holds the translation already, or shows as it (a
         // catalog shows what is not UTF-8 replaced), stays as it is.
         const std::optional<TriggerString> stored = base_.find(translation.number);
-        if (stored && (compareBytes(TextPieces(*stored, false), TextPieces({text}, false)) == 0 ||
-                       compareBytes(TextPieces(*stored, true), TextPieces({text}, false)) == 0)) {
+        if (stored && (compareBytes(TextPieces(*stored, false, true), TextPieces({text}, false)) == 0 ||
+                       compareBytes(TextPieces(*stored, true, true), TextPieces({text}, false)) == 0)) {
             continue;
         }
         const std::optional<TriggerStringTable::BlockLines> lines = base_.blockLines(translation.number);
