@@ -1901,13 +1901,17 @@ TEST_F(EndToEnd, ReadsAStreamedCatalogAtTheLimitOnce) {
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_NE(result.err.find("unitnames: standard input: 1 block of trigger strings written"), std::string::npos)
         << result.err;
-    if (measuresMemory()) EXPECT_LT(result.peakResidentBytes, std::uint64_t{440} << 20);
+    if (measuresMemory()) {
+        EXPECT_LT(result.peakResidentBytes, std::uint64_t{440} << 20);
+    }
 
     result = unitnames::testing::runCommand({"sh", "-c", "yes '#' | " + tool}, work_);
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err,
               "unitnames: standard input: too large: more than 268435456 bytes pass the limit of 256 MiB for a catalog\n");
-    if (measuresMemory()) EXPECT_LT(result.peakResidentBytes, std::uint64_t{440} << 20);
+    if (measuresMemory()) {
+        EXPECT_LT(result.peakResidentBytes, std::uint64_t{440} << 20);
+    }
 }
 
 TEST_F(EndToEnd, KeepsTheLinesBeforeUnitDataThatEndsEarly) {
