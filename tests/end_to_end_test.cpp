@@ -2359,6 +2359,16 @@ TEST_F(EndToEnd, ReadsAFolderItMayNotWrite) {
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "unitnames: " + folder.string() + ": _Locales/deDE.w3mod: cannot list: Permission denied\n");
     EXPECT_EQ(readFile(report()), kOldReport);
+
+    // So might a folder of the map's that holds a member of its own texts.
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    fs::create_directories(folder / "scripts");
+    fs::permissions(folder / "scripts", fs::perms::none);
+    fs::permissions(folder, listable);
+    result = runTool({"-a", folder.string()}, work_, asUser, executable);
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_EQ(result.err, "unitnames: " + folder.string() + ": scripts: cannot list: Permission denied\n");
+    EXPECT_EQ(readFile(report()), kOldReport);
 }
 
 }  // namespace

@@ -107,17 +107,23 @@ std::string MapFolder::shownName(std::string_view memberName) const {
 }
 
 std::unique_ptr<MemberFile> MapFolder::openMemberFile(const char* memberName, const std::string& what) {
-    // Each part of the name is matched as a member's name is; a folder that
-    // cannot be listed holds no member (the map folder itself was listed
-    // when it was opened).
+    // Each part of the name is matched as a member's name is. A folder of
+    // the map's that cannot be listed might hold the member: said, not
+    // passed over (the map folder itself was listed when it was opened).
     std::string_view rest = memberName;
     std::filesystem::path name;
     for (std::size_t separator; (separator = rest.find('\\')) != std::string_view::npos;
          rest.remove_prefix(separator + 1)) {
-        std::error_code unlisted;
-        const std::filesystem::path folder = findEntry(path() / name, rest.substr(0, separator), unlisted);
+        std::error_code unknown;
+        const std::filesystem::path folder = findEntry(path() / name, rest.substr(0, separator), unknown);
         if (folder.empty() || !isDirectory(path() / name / folder)) return nullptr;
         name /= folder;
+        std::error_code unlisted;
+        std::filesystem::directory_iterator listing(path() / name, unlisted);
+        if (unlisted) {
+            const std::u8string shown = name.generic_u8string();
+            throw RunError(describeMember(std::string(shown.begin(), shown.end())), "cannot list: " + unlisted.message());
+        }
     }
     std::error_code unknown;
     const std::filesystem::path file = findEntry(path() / name, rest, unknown);
