@@ -1663,21 +1663,49 @@ TEST_F(EndToEnd, ReportsEveryTextTheMapShows) {
     EXPECT_EQ(readFile(report()), "\"war3map.wts\": TRIGSTR_1=One\r\n");
 }
 
-// A member that the map's texts are read from, damaged or too large, fails
-// the run as any member does, naming it; one that is no file is refused
-// before it is read.
-TEST_F(EndToEnd, RefusesScannedMembersAsAnyMember) {
+// A member that the map's texts are read from, too large, damaged or no
+// file, fails the run as any member does, naming it; the report keeps the
+// texts of the objects, which come before the map's own.
+TEST_F(EndToEnd, KeepsTheObjectsTextsWhenAMemberOfTheMapsTextsFails) {
+    const std::string objects =
+        "\"hfoo\": unam=Footman\r\n\"hfoo\": utip=Train Footman\r\r\n\"hfoo\": utub=Strong.\r\r\r\nArmored.\r\r\n"
+        "\"hfoo\": uhot=F\r\r\n\"A000AHfn\": atp1=Frost - [Level 1]\r\r\n";
+    const std::string kept = "; the report holds the texts of the objects, not the map's own\n";
     WholeMap members = wholeMap("");
-    const fs::path archive = writeMap(members.archived());
-    mw::declareMemberSize(archive, "war3map.j", 0x7FFFFFFF);
-    ToolResult result = runOnMap(archive, {}, {}, {"-a"});
+
+    const fs::path tooLarge = writeMap(members.archived(), {}, "large.w3x");
+    mw::declareMemberSize(tooLarge, "war3map.j", 0x7FFFFFFF);
+    ToolResult result = runOnMap(tooLarge, {}, {}, {"-a"});
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "unitnames: " + archive.string() +
-                              ": war3map.j: too large: its 2147483647 bytes pass the limit of 256 MiB for a member\n");
-    EXPECT_EQ(readFile(report()), kOldReport);
+    EXPECT_EQ(result.err, "unitnames: " + tooLarge.string() +
+                              ": war3map.j: too large: its 2147483647 bytes pass the limit of 256 MiB for a member" +
+                              kept);
+    EXPECT_EQ(readFile(report()), objects);
     // Not read at all without the map's texts.
-    result = runOnMap(archive, {}, {}, {"-k", "all", "-F", "all"});
+    result = runOnMap(tooLarge, {}, {}, {"-k", "all", "-F", "all"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(readFile(report()), objects);
+
+    // Damaged inside its compressed data, large enough to span sectors.
+    std::vector<mw::Member> archived = members.archived();
+    for (mw::Member& member : archived) {
+        for (int i = 0; member.name == "war3map.j" && member.bytes.size() < 20000; ++i) {
+            member.bytes += "// " + std::to_string(i * 7919 % 10007) + "\n";
+        }
+    }
+    const fs::path damaged = writeMap(archived, {}, "damaged.w3x");
+    const mw::StoredExtent stored = mw::findStoredMember(damaged, "war3map.j");
+    std::string bytes = readFile(damaged);
+    for (std::uint64_t i = stored.offset + stored.size / 2; i < stored.offset + stored.size; ++i) bytes[i] ^= 0x5A;
+    writeFile(damaged, bytes);
+    result = runOnMap(damaged, {}, {}, {"-a", "-f", "csv"});
+    EXPECT_EQ(result.exitStatus, 1);
+    EXPECT_TRUE(result.err.starts_with("unitnames: " + damaged.string() + ": war3map.j: damaged: only ")) << result.err;
+    EXPECT_TRUE(result.err.ends_with(kept)) << result.err;
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
+    const std::string csv = readFile(report());
+    EXPECT_TRUE(csv.ends_with("A000AHfn,custom,war3mapSkin.w3a,0,atp1,5,Frost - [Level 1],,default,abilities,1\r\n"))
+        << csv;
 
     std::erase_if(members.members, [](const auto& member) { return member.first == "scripts/war3map.j"; });
     members.members.push_back({"scripts/war3map.j/", ""});
@@ -1685,7 +1713,8 @@ TEST_F(EndToEnd, RefusesScannedMembersAsAnyMember) {
     result = runOnMap(folder, {}, {}, {"-a"});
     EXPECT_EQ(result.exitStatus, 1);
     EXPECT_EQ(result.err, "unitnames: " + folder.string() +
-                              ": scripts/war3map.j: cannot open: it is a directory, not a file\n");
+                              ": scripts/war3map.j: cannot open: it is a directory, not a file" + kept);
+    EXPECT_EQ(readFile(report()), objects);
 }
 
 // The way back of a whole map: a catalog of every text, translated, written
@@ -2367,8 +2396,10 @@ TEST_F(EndToEnd, ReadsAFolderItMayNotWrite) {
     fs::permissions(folder, listable);
     result = runTool({"-a", folder.string()}, work_, asUser, executable);
     EXPECT_EQ(result.exitStatus, 1);
-    EXPECT_EQ(result.err, "unitnames: " + folder.string() + ": scripts: cannot list: Permission denied\n");
-    EXPECT_EQ(readFile(report()), kOldReport);
+    EXPECT_EQ(result.err, "unitnames: " + folder.string() +
+                              ": scripts: cannot list: Permission denied; the report holds the texts of the objects, "
+                              "not the map's own\n");
+    EXPECT_EQ(readFile(report()), kSampleReport);
 }
 
 }  // namespace

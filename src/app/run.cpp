@@ -91,11 +91,25 @@ std::vector<ObjectDataMember> objectDataMembers(const MapSource& map, std::vecto
 }
 
 // The members whose references tell where each of the map's own texts is
-// used, as the map names them, those it holds opened.
+// used, as the map names them, those it holds opened. One that cannot be
+// opened or read fails the run as any member does, but the report keeps the
+// texts of the objects, which come before the map's own: why it failed.
 struct ScannedMember {
     std::string name;
     std::optional<MemberLoad> load;
+    // Whether it could not be opened: known before the walk begins.
+    bool refused = false;
+    // Why it could not be opened or read; written by the reading thread
+    // alone, and read once the walk is done.
+    std::vector<std::string> failure = {};
 };
+
+// What the report says when a member looked in for the map's own texts could
+// not be read.
+std::vector<std::string> withoutTheMapsTexts(std::vector<std::string> messages) {
+    for (std::string& message : messages) message += "; the report holds the texts of the objects, not the map's own";
+    return messages;
+}
 
 // All of a buffer's bytes, once every one has arrived.
 std::string_view arrivedWhole(const ArrivingBuffer& bytes) {
@@ -189,6 +203,7 @@ Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const s
     // What the map's texts need is read in the first walk; a writer that
     // walks again is given the same records.
     bool firstWalk = true;
+    bool scannedWhole = true;
     do {
         StringUses* const noting = firstWalk && uses ? &*uses : nullptr;
         for (ObjectDataMember& member : objectData) {
@@ -199,10 +214,17 @@ Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const s
             walkObjectTexts(member.data, *member.kind, fields, member.name, table, writer, noting);
         }
         if (uses) {
+            // The map's texts are given only where every member that may use
+            // them was read whole: a member cut short is damaged.
             for (std::size_t at = 0; noting != nullptr && at < scanned.size(); ++at) {
-                if (scanned[at].load) uses->scan(arrivedWhole(*scanned[at].load->bytes()), static_cast<std::uint8_t>(at + 1));
+                const ScannedMember& member = scanned[at];
+                scannedWhole = scannedWhole && !member.refused;
+                if (!member.load || !scannedWhole) continue;
+                const std::string_view bytes = arrivedWhole(*member.load->bytes());
+                scannedWhole = bytes.size() == member.load->bytes()->view().size();
+                if (scannedWhole) uses->scan(bytes, static_cast<std::uint8_t>(at + 1));
             }
-            writeMapTexts(*uses, table, mapTextMembers, writer);
+            if (scannedWhole) writeMapTexts(*uses, table, mapTextMembers, writer);
         }
         firstWalk = false;
     } while (writer.walkAgain());
@@ -275,7 +297,13 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
         mapTextMembers.push_back(map->shownName(kTriggerStringMember));
         for (const std::string_view member : kMapTextMembers) {
             mapTextMembers.push_back(map->shownName(member));
-            scanned.push_back({mapTextMembers.back(), map->openMember(std::string(member).c_str())});
+            scanned.push_back({mapTextMembers.back(), std::nullopt});
+            try {
+                scanned.back().load = map->openMember(std::string(member).c_str());
+            } catch (const RunError& error) {
+                scanned.back().refused = true;
+                scanned.back().failure = error.messages();
+            }
         }
     }
     // The tool never writes to the map, not even by replacing it, or a
@@ -326,7 +354,12 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
             }
             for (ObjectDataMember& member : objectData) member.load.load();
             for (ScannedMember& member : scanned) {
-                if (member.load) member.load->load();
+                if (!member.load) continue;
+                try {
+                    member.load->load();
+                } catch (const RunError& error) {
+                    member.failure = error.messages();
+                }
             }
         } catch (...) {
             // The run fails. The parse and the walk end where the bytes stop,
@@ -347,16 +380,21 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     if (written.refusal) report.refuse(*written.refusal);
 
     // Object data that ends early still gives a report: every line before
-    // the damage.
+    // the damage; so does a member looked in for the map's own texts that
+    // could not be read: the texts of the objects.
     report.commit();
     notices.insert(notices.end(), written.notices.begin(), written.notices.end());
-    std::vector<std::string> endedEarly;
+    std::vector<std::string> failures;
     for (const ObjectDataMember& member : objectData) {
-        if (!member.data) endedEarly.push_back(endedEarlyMessage(member));
+        if (!member.data) failures.push_back(endedEarlyMessage(member));
     }
-    if (!endedEarly.empty()) {
-        endedEarly.insert(endedEarly.begin(), notices.begin(), notices.end());
-        throw RunError(std::move(endedEarly));
+    for (const ScannedMember& member : scanned) {
+        const std::vector<std::string> messages = withoutTheMapsTexts(member.failure);
+        failures.insert(failures.end(), messages.begin(), messages.end());
+    }
+    if (!failures.empty()) {
+        failures.insert(failures.begin(), notices.begin(), notices.end());
+        throw RunError(std::move(failures));
     }
     return notices;
 }
