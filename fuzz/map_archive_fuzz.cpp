@@ -68,8 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         failure = "memory";
     }
     // The report is replaced only once it is written whole; every failure
-    // but object data that ends early leaves the earlier one as it was.
-    const bool reportWritten = failure.empty() || failure.find(" data ends at byte") != std::string::npos;
+    // but object data that ends early, or a member of the map's own texts
+    // that cannot be read, leaves the earlier one as it was.
+    const bool reportWritten = failure.empty() || failure.find(" data ends at byte") != std::string::npos ||
+                               failure.find("; the report holds the texts of the objects") != std::string::npos;
     if (!reportWritten) check(readFile("out.txt") == kOldReport);
     check(fs::file_size("map.w3x") == size);
     // Whatever happened, the report's temporary file is gone.
