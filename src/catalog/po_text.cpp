@@ -237,42 +237,33 @@ std::string_view TextPieces::next() {
 }
 
 std::string_view TextPieces::nextShown() {
-    while (!rest_.empty()) {
-        if (joined_ && rest_.front() == '\n') {
-            rest_.remove_prefix(1);
-            return "\n"sv;
-        }
-        const std::size_t lineEnd = joined_ ? std::min(rest_.find('\n'), rest_.size()) : rest_.size();
-        // The CR of a CR LF line end is not shown: a line's last piece stops
-        // before it, and it is passed over here.
-        const bool ended = lineEnd < rest_.size() || lineEnded_;
-        const std::size_t shownEnd = ended && lineEnd > 0 && rest_[lineEnd - 1] == '\r' ? lineEnd - 1 : lineEnd;
-        if (shownEnd == 0) {
-            rest_.remove_prefix(lineEnd);
-            continue;
-        }
-        std::size_t at = shownEnd;
-        if (asShown_) {
-            // Up to the first sequence that shows replaced; that one alone.
-            for (at = 0; at < shownEnd;) {
-                std::size_t replaced = 0;
-                const std::size_t length = shownSequence(rest_.substr(at, shownEnd - at), replaced);
-                if (length != 0) {
-                    at += length;
-                    continue;
-                }
-                if (at == 0) {
-                    rest_.remove_prefix(replaced);
-                    return kReplacementCharacter;
-                }
-                break;
-            }
-        }
-        const std::string_view piece = rest_.substr(0, at);
-        rest_.remove_prefix(at);
-        return piece;
+    while (line_.empty()) {
+        const std::optional<std::string_view> line = lines_.next();
+        if (!line) return {};
+        line_ = *line;
+        if (begun_) return "\n"sv;
+        begun_ = true;
     }
-    return {};
+    std::size_t at = line_.size();
+    if (asShown_) {
+        // Up to the first sequence that shows replaced; that one alone.
+        for (at = 0; at < line_.size();) {
+            std::size_t replaced = 0;
+            const std::size_t length = shownSequence(line_.substr(at), replaced);
+            if (length != 0) {
+                at += length;
+                continue;
+            }
+            if (at == 0) {
+                line_.remove_prefix(replaced);
+                return kReplacementCharacter;
+            }
+            break;
+        }
+    }
+    const std::string_view piece = line_.substr(0, at);
+    line_.remove_prefix(at);
+    return piece;
 }
 
 int compareBytes(TextPieces a, TextPieces b) {

@@ -27,11 +27,7 @@ bool shownAsItIs(const TriggerString& text);
 class TextPieces {
 public:
     TextPieces(const TriggerString& text, bool asShown, bool lineEndCrsDropped = false)
-        : rest_(text.text),
-          joined_(text.linesJoined),
-          lineEnded_(text.lineEnded),
-          asShown_(asShown),
-          lineEndCrsDropped_(lineEndCrsDropped) {}
+        : lines_(text), asShown_(asShown), lineEndCrsDropped_(lineEndCrsDropped) {}
 
     // The next piece; empty at the end.
     std::string_view next();
@@ -40,9 +36,9 @@ private:
     // The next piece of the text as shown.
     std::string_view nextShown();
 
-    std::string_view rest_;
-    bool joined_;
-    bool lineEnded_;
+    TriggerString::ShownLines lines_;
+    std::string_view line_;  // what is left of the line being passed on
+    bool begun_ = false;     // whether a line was taken: a line feed goes before the next
     bool asShown_;
     bool lineEndCrsDropped_;
     // With lineEndCrsDropped_: what is left of the piece being passed on,

@@ -51,23 +51,46 @@ struct TriggerString {
     // The text as the map shows it.
     std::string shown() const;
 
+    // The lines of the text as the map shows it, one at a time: at least
+    // one; a line feed stands between each two.
+    class ShownLines {
+    public:
+        explicit ShownLines(const TriggerString& text)
+            : rest_(text.text), joined_(text.linesJoined), lineEnded_(text.lineEnded) {}
+        // The next line; nothing after the last.
+        std::optional<std::string_view> next() {
+            if (done_) return std::nullopt;
+            std::string_view line = rest_;
+            const std::size_t lineFeed = joined_ ? rest_.find('\n') : std::string_view::npos;
+            if (lineFeed != std::string_view::npos) {
+                line = rest_.substr(0, lineFeed);
+                rest_.remove_prefix(lineFeed + 1);
+            } else {
+                done_ = true;
+            }
+            // Every line but the last ended with a line feed.
+            if ((!done_ || lineEnded_) && line.ends_with('\r')) line.remove_suffix(1);
+            return line;
+        }
+
+    private:
+        std::string_view rest_;
+        bool joined_;
+        bool lineEnded_;
+        bool done_ = false;
+    };
+
     // Calls `each(line)` for each line of the text as the map shows it, and
     // `join()` between two: the pieces and joins, a line feed each, make the
     // text as the map shows it.
     template <typename Each, typename Join>
     void forEachShownLine(Each each, Join join) const {
-        std::string_view rest = text;
-        if (linesJoined) {
-            for (std::size_t lineFeed; (lineFeed = rest.find('\n')) != std::string_view::npos;) {
-                std::string_view line = rest.substr(0, lineFeed);
-                if (line.ends_with('\r')) line.remove_suffix(1);
-                each(line);
-                join();
-                rest.remove_prefix(lineFeed + 1);
-            }
+        ShownLines lines(*this);
+        each(*lines.next());
+        while (const std::optional<std::string_view> line = lines.next()) {
+            join();
+            each(*line);
         }
-        if (lineEnded && rest.ends_with('\r')) rest.remove_suffix(1);
-        each(rest);
     }
     // A text of one line as the map shows it (linesJoined false).
     std::string_view shownLine() const {
