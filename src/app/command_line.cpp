@@ -127,6 +127,16 @@ constexpr const char* kNeedsFields = "needs text fields, separated by commas: na
 constexpr const char* kTheKinds =
     "the kinds are units, items, destructables, doodads, abilities, buffs, upgrades, all and map";
 
+// Calls `each(item)` for each item of a list separated by commas, an empty
+// one included.
+template <typename Each>
+void forEachListItem(std::string_view list, Each each) {
+    for (std::size_t comma; (comma = list.find(',')) != std::string_view::npos; list.remove_prefix(comma + 1)) {
+        each(list.substr(0, comma));
+    }
+    each(list);
+}
+
 // The text fields of the kinds asked, each code once, in the order of the
 // table of kinds, for messages.
 std::string textFieldsOf(const ObjectKindSet& kinds) {
@@ -147,9 +157,7 @@ std::string textFieldsOf(const ObjectKindSet& kinds) {
 FieldChoice readFields(const std::string& option, std::string_view list, const ObjectKindSet& kinds) {
     if (list.empty()) throw UsageError(option, "needs text fields, separated by commas; " + textFieldsOf(kinds));
     FieldChoice fields;
-    for (std::size_t start = 0;;) {
-        const std::size_t comma = std::min(list.find(',', start), list.size());
-        const std::string_view code = list.substr(start, comma - start);
+    forEachListItem(list, [&](std::string_view code) {
         if (code.empty()) throw UsageError(option, "an empty field; " + textFieldsOf(kinds));
         if (equalIgnoringAsciiCase(code, "names")) {
             fields.names = true;
@@ -169,9 +177,7 @@ FieldChoice readFields(const std::string& option, std::string_view list, const O
             }
             fields.codes.emplace_back(known->code);
         }
-        if (comma == list.size()) break;
-        start = comma + 1;
-    }
+    });
     return fields;
 }
 
@@ -249,9 +255,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         const auto takeKinds = [&](const std::string& option, std::string_view list) {
             if (list.empty()) throw UsageError(option, kNeedsKinds);
             ObjectKindSet kinds;
-            for (std::size_t start = 0;;) {
-                const std::size_t comma = std::min(list.find(',', start), list.size());
-                const std::string_view name = list.substr(start, comma - start);
+            forEachListItem(list, [&](std::string_view name) {
                 if (name.empty()) throw UsageError(option, std::string("an empty kind; ") + kTheKinds);
                 if (equalIgnoringAsciiCase(name, "all")) {
                     for (const ObjectKind& kind : kObjectKinds) kinds.add(kind);
@@ -260,9 +264,7 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
                 } else {
                     throw UsageError(option, "unknown kind \"" + std::string(name) + "\"; " + kTheKinds);
                 }
-                if (comma == list.size()) break;
-                start = comma + 1;
-            }
+            });
             line.run.kinds = kinds;
             kindsOption = option;
         };

@@ -90,12 +90,11 @@ std::vector<ObjectDataMember> objectDataMembers(const MapSource& map, std::vecto
     return members;
 }
 
-// The members whose references tell where each of the map's own texts is
-// used, as the map names them, those it holds opened. One that cannot be
+// A member whose references tell where each of the map's own texts is used,
+// opened where the map holds it. One that cannot be
 // opened or read fails the run as any member does, but the report keeps the
 // texts of the objects, which come before the map's own: why it failed.
 struct ScannedMember {
-    std::string name;
     std::optional<MemberLoad> load;
     // Whether it could not be opened: known before the walk begins.
     bool refused = false;
@@ -297,7 +296,7 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
         mapTextMembers.push_back(map->shownName(kTriggerStringMember));
         for (const std::string_view member : kMapTextMembers) {
             mapTextMembers.push_back(map->shownName(member));
-            scanned.push_back({mapTextMembers.back(), std::nullopt});
+            scanned.emplace_back();
             try {
                 scanned.back().load = map->openMember(std::string(member).c_str());
             } catch (const RunError& error) {

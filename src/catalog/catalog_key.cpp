@@ -73,8 +73,7 @@ std::optional<CatalogKey> catalogKeyOf(const NameRecord& record) {
     // trigger strings gave it; the source is the default text all the same.
     const TriggerString& source = catalogSourceOf(record);
     if (source.showsEmpty()) return std::nullopt;
-    // A text of the map's own is known by its member.
-    const std::string_view object = record.isMapText() ? record.member : record.object;
+    const std::string_view object = catalogObjectOf(record);
     return CatalogKey{object, record.field, record.set, record.level.value_or(0), source, shownAsItIs(object),
                       shownAsItIs(source)};
 }

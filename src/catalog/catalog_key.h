@@ -45,6 +45,12 @@ inline const TriggerString& catalogSourceOf(const NameRecord& record) {
     return record.resolved == Resolution::kLocale ? record.defaultText : record.text;
 }
 
+// What a catalog knows a record's object by: its codes, or for a text of the
+// map's own, its member.
+inline std::string_view catalogObjectOf(const NameRecord& record) {
+    return record.isMapText() ? record.member : record.object;
+}
+
 // The key of the text `record` gives, in the default texts; nothing for a
 // text whose default text shows empty, which no catalog holds.
 std::optional<CatalogKey> catalogKeyOf(const NameRecord& record);

@@ -58,7 +58,6 @@ bool endsWithLineFeed(const TriggerString& text) {
 }
 
 
-
 // Appends a number's decimal digits.
 void appendDecimal(std::string& out, std::int64_t number) {
     char digits[24];
@@ -472,7 +471,7 @@ bool PoCatalogWriter::write(const NameRecord& record) {
     const TriggerString& source = catalogSourceOf(record);
     if (source.showsEmpty()) return true;
     const std::uint64_t noted = noted_[nextRecord_++];
-    const CatalogKey key{record.isMapText() ? record.member : record.object,
+    const CatalogKey key{catalogObjectOf(record),
                          record.field,
                          record.set,
                          record.level.value_or(0),

@@ -155,6 +155,9 @@ private:
     // A string, `"..."`, unescaped onto the strings; then nothing but blanks
     // or another string.
     void readString(std::string_view rest);
+    // One string's bytes, after its opening quote, unescaped onto the
+    // strings; where its closing quote stands.
+    std::size_t unescapeString(std::string_view rest);
     // Checks the bytes of the part that the string begun at `stringBegins`
     // (among the bytes written) completes.
     void checkUtf8(std::size_t stringBegins);
@@ -319,58 +322,63 @@ void CatalogParser::readString(std::string_view rest) {
         partHasString_ = true;
         const std::size_t begins = written();
         rest.remove_prefix(1);  // the opening quote
-        std::size_t at = 0;
-        while (true) {
-            // Plain bytes in one piece.
-            std::size_t special = at;
-            while (special < rest.size() && rest[special] != '"' && rest[special] != '\\') ++special;
-            if (special == rest.size()) fail(line_, "a string without its closing quote");
-            if (rest.substr(at, special - at).find('\0') != std::string_view::npos) {
-                fail(line_, "a string that holds a zero byte");
-            }
-            put(rest.substr(at, special - at));
-            at = special;
-            if (rest[at] == '"') break;
-            // An escape.
-            if (at + 1 == rest.size()) fail(line_, "a string without its closing quote");
-            const char c = rest[at + 1];
-            if (const int byte = simpleEscape(c); byte >= 0) {
-                *out_++ = static_cast<char>(byte);
-                at += 2;
-            } else if (c >= '0' && c <= '7') {
-                int value = 0;
-                std::size_t digits = 0;
-                for (; digits < 3 && at + 1 + digits < rest.size() && rest[at + 1 + digits] >= '0' &&
-                       rest[at + 1 + digits] <= '7';
-                     ++digits) {
-                    value = value * 8 + (rest[at + 1 + digits] - '0');
-                }
-                if (value > 0xFF) fail(line_, "an octal escape past 377");
-                if (value == 0) fail(line_, "a string that holds a zero byte (\\0)");
-                *out_++ = static_cast<char>(value);
-                at += 1 + digits;
-            } else if (c == 'x') {
-                int value = 0;
-                std::size_t digits = 0;
-                for (; at + 2 + digits < rest.size() && hexDigit(rest[at + 2 + digits]) >= 0; ++digits) {
-                    value = value * 16 + hexDigit(rest[at + 2 + digits]);
-                    if (value > 0xFF) fail(line_, "a hexadecimal escape past ff");
-                }
-                if (digits == 0) fail(line_, "\\x without hexadecimal digits");
-                if (value == 0) fail(line_, "a string that holds a zero byte (\\x0)");
-                *out_++ = static_cast<char>(value);
-                at += 2 + digits;
-            } else {
-                fail(line_, std::string("an unknown escape: \\") + c);
-            }
-        }
+        const std::size_t closing = unescapeString(rest);
         checkUtf8(begins);
         // Another string may follow on the line, and goes on this one.
-        rest = trimBlanks(rest.substr(at + 1));
+        rest = trimBlanks(rest.substr(closing + 1));
         if (rest.starts_with('"')) continue;
         if (!rest.empty()) fail(line_, "text after a string: \"" + shown(rest.substr(0, 20)) + "\"");
         return;
     }
+}
+
+std::size_t CatalogParser::unescapeString(std::string_view rest) {
+    std::size_t at = 0;
+    while (true) {
+        // Plain bytes in one piece.
+        std::size_t special = at;
+        while (special < rest.size() && rest[special] != '"' && rest[special] != '\\') ++special;
+        if (special == rest.size()) fail(line_, "a string without its closing quote");
+        if (rest.substr(at, special - at).find('\0') != std::string_view::npos) {
+            fail(line_, "a string that holds a zero byte");
+        }
+        put(rest.substr(at, special - at));
+        at = special;
+        if (rest[at] == '"') break;
+        // An escape.
+        if (at + 1 == rest.size()) fail(line_, "a string without its closing quote");
+        const char c = rest[at + 1];
+        if (const int byte = simpleEscape(c); byte >= 0) {
+            *out_++ = static_cast<char>(byte);
+            at += 2;
+        } else if (c >= '0' && c <= '7') {
+            int value = 0;
+            std::size_t digits = 0;
+            for (; digits < 3 && at + 1 + digits < rest.size() && rest[at + 1 + digits] >= '0' &&
+                   rest[at + 1 + digits] <= '7';
+                 ++digits) {
+                value = value * 8 + (rest[at + 1 + digits] - '0');
+            }
+            if (value > 0xFF) fail(line_, "an octal escape past 377");
+            if (value == 0) fail(line_, "a string that holds a zero byte (\\0)");
+            *out_++ = static_cast<char>(value);
+            at += 1 + digits;
+        } else if (c == 'x') {
+            int value = 0;
+            std::size_t digits = 0;
+            for (; at + 2 + digits < rest.size() && hexDigit(rest[at + 2 + digits]) >= 0; ++digits) {
+                value = value * 16 + hexDigit(rest[at + 2 + digits]);
+                if (value > 0xFF) fail(line_, "a hexadecimal escape past ff");
+            }
+            if (digits == 0) fail(line_, "\\x without hexadecimal digits");
+            if (value == 0) fail(line_, "a string that holds a zero byte (\\x0)");
+            *out_++ = static_cast<char>(value);
+            at += 2 + digits;
+        } else {
+            fail(line_, std::string("an unknown escape: \\") + c);
+        }
+    }
+    return at;
 }
 
 void CatalogParser::checkUtf8(std::size_t stringBegins) {
@@ -487,23 +495,22 @@ void CatalogParser::endEntry() {
         const std::size_t index = static_cast<std::uint32_t>(slots[at]) - 1;
         const TranslationCatalog::Entry other = catalog_.entry(index);
         if (other.hasContext != hasContext || other.context != context || other.source != source) continue;
-        const auto crsDropped = [](const TranslationCatalog::Stored& entry) {
-            return (entry.flags & TranslationCatalog::kSourceCrsDropped) != 0;
+        const auto has = [](const TranslationCatalog::Stored& entry, std::uint8_t flag) {
+            return (entry.flags & flag) != 0;
         };
-        if (!crsDropped(stored) && !crsDropped(entries[index])) {
+        if (!has(stored, TranslationCatalog::kSourceCrsDropped) &&
+            !has(entries[index], TranslationCatalog::kSourceCrsDropped)) {
             fail(stored.line, "a second entry of the same msgctxt and msgid as the entry on line " +
                                   std::to_string(other.line));
         }
         // Two entries that only the CRs of a table's line ends told apart,
         // as catalogs of earlier versions held a text given as it is and
         // through a table: one, the first that translates it.
-        const auto translates = [](const TranslationCatalog::Entry& entry) {
-            return !entry.translation.empty() && !entry.fuzzy && !entry.plural;
+        const auto translates = [&](const TranslationCatalog::Stored& entry) {
+            return entry.translationSize != 0 && !has(entry, TranslationCatalog::kFuzzy) &&
+                   !has(entry, TranslationCatalog::kPlural);
         };
-        const TranslationCatalog::Entry entry{context, source, translation, stored.line, stored.translationLine,
-                                              hasContext, (stored.flags & TranslationCatalog::kPlural) != 0,
-                                              (stored.flags & TranslationCatalog::kFuzzy) != 0};
-        if (!translates(other) && translates(entry)) entries[index] = stored;
+        if (!translates(entries[index]) && translates(stored)) entries[index] = stored;
         return;
     }
     if (entries.capacity() == 0) {
