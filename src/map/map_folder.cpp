@@ -107,28 +107,26 @@ std::string MapFolder::shownName(std::string_view memberName) const {
 }
 
 std::unique_ptr<MemberFile> MapFolder::openMemberFile(const char* memberName, const std::string& what) {
-    // Each part of the name is matched as a member's name is. A folder of
-    // the map's that cannot be listed might hold the member: said, not
-    // passed over (the map folder itself was listed when it was opened).
+    // Each part of the name is matched as a member's name is.
     std::string_view rest = memberName;
-    std::filesystem::path name;
-    for (std::size_t separator; (separator = rest.find('\\')) != std::string_view::npos;
-         rest.remove_prefix(separator + 1)) {
-        std::error_code unknown;
-        const std::filesystem::path folder = findEntry(path() / name, rest.substr(0, separator), unknown);
-        if (folder.empty() || !isDirectory(path() / name / folder)) return nullptr;
-        name /= folder;
+    std::filesystem::path name;  // the folders matched so far
+    while (true) {
+        const std::size_t separator = rest.find('\\');
         std::error_code unlisted;
-        std::filesystem::directory_iterator listing(path() / name, unlisted);
-        if (unlisted) {
+        const std::filesystem::path entry = findEntry(path() / name, rest.substr(0, separator), unlisted);
+        // A folder of the map's that cannot be listed might hold the member:
+        // said, not passed over (the map folder itself was listed when it
+        // was opened).
+        if (unlisted && !name.empty()) {
             const std::u8string shown = name.generic_u8string();
             throw RunError(describeMember(std::string(shown.begin(), shown.end())), "cannot list: " + unlisted.message());
         }
+        if (entry.empty()) return nullptr;
+        if (separator == std::string_view::npos) return openFile(name / entry, what);
+        if (!isDirectory(path() / name / entry)) return nullptr;
+        name /= entry;
+        rest.remove_prefix(separator + 1);
     }
-    std::error_code unknown;
-    const std::filesystem::path file = findEntry(path() / name, rest, unknown);
-    if (file.empty()) return nullptr;
-    return openFile(name / file, what);
 }
 
 std::unique_ptr<MemberFile> MapFolder::openFile(const std::filesystem::path& name, const std::string& what) {
