@@ -66,6 +66,14 @@ std::string mapContents(const fs::path& map) {
     return contents;
 }
 
+// The records of JSON Lines, a line each, read by a JSON parser.
+std::vector<nlohmann::json> jsonRecords(const std::string& lines) {
+    std::vector<nlohmann::json> records;
+    std::istringstream in(lines);
+    for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
+    return records;
+}
+
 mw::UnitModification text(std::string field, std::string value) {
     return {std::move(field), 3, std::move(value), 0};
 }
@@ -1126,9 +1134,7 @@ TEST_F(EndToEnd, ReportsNamesInEveryLanguageTheMapCarries) {
         // The same records as JSON Lines.
         result = run({"-f", "json", "-l", "all", "-o", "-", map.string()});
         EXPECT_EQ(result.exitStatus, 0) << result.err;
-        std::vector<nlohmann::json> records;
-        std::istringstream lines(result.rawOut);
-        for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line));
+        const std::vector<nlohmann::json> records = jsonRecords(result.rawOut);
         ASSERT_EQ(records.size(), 15u);
         EXPECT_FALSE(records[9].contains("locale"));
         EXPECT_EQ(records[9]["resolved"], "default");
@@ -1382,9 +1388,7 @@ TEST_F(EndToEnd, WritesTheKindAndLevelOfEveryName) {
 
     result = run({"-f", "json", "-k", "all", "-o", "-", map.string()});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
-    std::vector<nlohmann::json> records;
-    std::istringstream lines(result.rawOut);
-    for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line));
+    const std::vector<nlohmann::json> records = jsonRecords(result.rawOut);
     ASSERT_EQ(records.size(), 8u);
     const std::vector<std::pair<std::string, std::optional<int>>> kinds = {
         {"units", {}},    {"items", {}},     {"items", {}},    {"doodads", 0},
@@ -1619,9 +1623,7 @@ TEST_F(EndToEnd, ReportsEveryTextTheMapShows) {
         // JSON Lines, read back by a JSON parser.
         result = run({"-a", "-f", "json", "-l", "all", "-o", "-", map.string()});
         EXPECT_EQ(result.exitStatus, 0) << result.err;
-        std::vector<nlohmann::json> records;
-        std::istringstream lines(result.rawOut);
-        for (std::string line; std::getline(lines, line);) records.push_back(nlohmann::json::parse(line));
+        const std::vector<nlohmann::json> records = jsonRecords(result.rawOut);
         ASSERT_EQ(records.size(), 16u);
         EXPECT_EQ(records[5], nlohmann::json::parse(R"({"object":"hfoo","table":"standard","member":"war3map.w3u",)"
                                                     R"("set":0,"field":"utub","string":2,"text":"Stark.\nGepanzert.",)"

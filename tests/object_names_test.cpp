@@ -399,30 +399,33 @@ TEST(ObjectNames, WalksTheTextFieldsAsked) {
     struct Case {
         const char* kind;
         std::vector<mw::UnitModification> modifications;
-        std::string every;  // the lines of every text field, "<field> <level> <label> <text>|..."
+        std::string every;   // the lines of every text field, "<field> <level> <label> <text>|..."
+        std::string unused;  // the table's numbers that no reference uses
     };
     const std::vector<Case> cases = {
         {"units",
          {text("unam", "Peasant"), text("utip", "TRIGSTR_7"), text("uico", "BTNPeasant.blp"), text("uhot", "P"),
           text("utub", "Gathers"), text("umdl", "TRIGSTR_8"), text("ucun", "A,B"), text("Ytip", "TRIGSTR_9")},
          "unam - Name Peasant|utip - Tooltip Seven|uhot - Hotkey P|utub - Extended tooltip Gathers|"
-         "ucun - Caster upgrade names A,B"},
+         "ucun - Caster upgrade names A,B",
+         ""},
         {"items", {text("utip", "Buy"), text("iico", "x"), text("ides", "A ring"), text("unam", "Ring")},
-         "utip - Tooltip Buy|ides - Description A ring|unam - Name Ring"},
-        {"destructables", {text("bnam", "Gate"), text("btxf", "x")}, "bnam - Name Gate"},
-        {"doodads", {atLevel("dnam", "Tree", 2), atLevel("dfil", "x", 1)}, "dnam 2 Name Tree"},
+         "utip - Tooltip Buy|ides - Description A ring|unam - Name Ring", "79"},
+        {"destructables", {text("bnam", "Gate"), text("btxf", "x")}, "bnam - Name Gate", "79"},
+        {"doodads", {atLevel("dnam", "Tree", 2), atLevel("dfil", "x", 1)}, "dnam 2 Name Tree", "79"},
         {"abilities",
          {atLevel("atp1", "Frost Nova - [Level 1]", 1), atLevel("aub1", "TRIGSTR_7", 2), atLevel("ahky", "N", 0),
           atLevel("arhk", "TRIGSTR_8", 0), atLevel("aret", "Learn", 0), atLevel("auhk", "F", 0),
           atLevel("aart", "x", 0), atLevel("anam", "Frost Nova", 0)},
          "atp1 1 Tooltip Frost Nova - [Level 1]|aub1 2 Extended tooltip Seven|ahky 0 Hotkey N|"
-         "arhk 0 Learn hotkey |aret 0 Learn tooltip Learn|auhk 0 Turn-off hotkey F|anam 0 Name Frost Nova"},
+         "arhk 0 Learn hotkey |aret 0 Learn tooltip Learn|auhk 0 Turn-off hotkey F|anam 0 Name Frost Nova",
+         "9"},
         {"buffs", {text("ftip", "Slowed"), text("fube", "Moves slower"), text("fart", "x")},
-         "ftip - Tooltip Slowed|fube - Extended tooltip Moves slower"},
+         "ftip - Tooltip Slowed|fube - Extended tooltip Moves slower", "79"},
         {"upgrades",
          {atLevel("gtp1", "Iron", 1), atLevel("gef1", "TRIGSTR_8", 1), atLevel("gcls", "TRIGSTR_9", 0),
           atLevel("ghk1", "TRIGSTR_7", 2), atLevel("gnam", "Swords", 1)},
-         "gtp1 1 Tooltip Iron|ghk1 2 Hotkey Seven|gnam 1 Name Swords"},
+         "gtp1 1 Tooltip Iron|ghk1 2 Hotkey Seven|gnam 1 Name Swords", ""},
     };
     // Number 8 is missing: its references give an empty text.
     const std::string strings = "STRING 7\n{\nSeven\n}\nSTRING 9\n{\nNine\n}\n";
@@ -442,13 +445,11 @@ TEST(ObjectNames, WalksTheTextFieldsAsked) {
                 unitnames::walkObjectTexts(cursor, kind, unitnames::AskedFields(kind, choice), kind.member, table,
                                            records, &uses);
                 EXPECT_TRUE(cursor);
-                // Every reference is a use, of a text field or not: 7 and 9
-                // are used (8 is no number of the table).
+                // Every reference is a use, of a text field or not (8 is no
+                // number of the table).
                 std::string unused;
                 uses.forEachUnused([&](std::size_t place, std::uint8_t) { unused += std::to_string(table.numberAt(place)); });
-                EXPECT_EQ(unused, c.kind == std::string("units") || c.kind == std::string("upgrades") ? ""
-                                  : c.kind == std::string("abilities")                               ? "9"
-                                                                                                      : "79");
+                EXPECT_EQ(unused, c.unused);
                 return records.lines;
             };
             std::string every;

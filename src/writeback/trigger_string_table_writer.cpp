@@ -5,9 +5,10 @@
 //
 // Every record names its default text; its entry in the catalog is found by
 // the context and source text that a catalog of the map gives it (see
-// catalog/catalog_key.h). A translation that is not fuzzy and says something goes
-// to the block of each number the name's references use, the first in the
-// report's order winning; what a table cannot carry is counted, and said.
+// catalog/catalog_key.h). A translation that is not fuzzy and says something
+// goes to the block of each number the text's references use, the first in
+// the report's order winning; what a table cannot carry is counted, and
+// said.
 #include "writeback/trigger_string_table_writer.h"
 
 #include <algorithm>
