@@ -1,13 +1,10 @@
 #include "app/report_file.h"
 
-#include <chrono>
 #include <cstring>
-#include <random>
 #include <utility>
 #include <vector>
 
 #include "common/run_error.h"
-#include "platform/interrupts.h"
 #include "platform/output_file.h"
 #include "platform/system_error.h"
 
@@ -22,23 +19,6 @@ namespace {
 constexpr std::size_t kBlockSize = std::size_t{1} << 20;
 // How much of the report is sent on to the disk at a time.
 constexpr std::uint64_t kWritingToDiskStep = std::uint64_t{1} << 20;
-
-// The temporary file is named after the report, so that one left behind by
-// a run that was killed outright shows what it is.
-std::filesystem::path temporaryPathFor(const std::filesystem::path& path) {
-    static std::mt19937_64 random = [] {
-        std::random_device device;
-        const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-        return std::mt19937_64((std::uint64_t{device()} << 32) ^ device() ^ static_cast<std::uint64_t>(now));
-    }();
-    constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string suffix = ".unitnames-";
-    for (int i = 0; i < 8; ++i) suffix += kLetters[random() % (sizeof kLetters - 1)];
-    suffix += ".tmp";
-    std::filesystem::path temporary = path;
-    temporary += suffix;
-    return temporary;
-}
 
 // Where a report at a path goes.
 struct Placement {
@@ -117,36 +97,13 @@ ReportFile::ReportFile(std::filesystem::path path) : path_(std::move(path)) {
         if (buffer_.file == kNoFile) throw RunError(displayPath(path_), "cannot open: " + describeSystemError(error));
         return;
     }
-    if (!platform::mayReplace(path_)) throw RunError(displayPath(path_), "cannot replace: Permission denied");
-
-    platform::installInterruptHandlers();
-    for (int attempt = 0; buffer_.file == kNoFile; ++attempt) {
-        temporaryPath_ = temporaryPathFor(path_);
-        const bool prepared = platform::prepareInterruption(
-            temporaryPath_, "unitnames: " + failureMessage("interrupted before the report was complete") + "\n");
-        int error = 0;
-        {
-            const platform::InterruptsHeldBack heldBack;
-            buffer_.file = platform::createExclusive(temporaryPath_, error);
-            buffer_.startsWritingToDisk = true;
-            if (buffer_.file != kNoFile) platform::armInterruption(prepared);
-        }
-        if (buffer_.file == kNoFile && (!platform::alreadyExists(error) || attempt == 100)) {
-            throw RunError(displayPath(path_), "cannot create: " + describeSystemError(error));
-        }
-    }
+    replaced_.emplace(path_, "unitnames: " + failureMessage("interrupted before the report was complete") + "\n");
+    buffer_.file = replaced_->handle();
+    buffer_.startsWritingToDisk = true;
 }
 
 ReportFile::~ReportFile() {
     if (destination_ == Destination::kDevice && buffer_.file != kNoFile) platform::closeFile(buffer_.file);
-    if (committed_ || destination_ != Destination::kFile) return;
-    // Removed before it is disarmed, so that an interrupt in between cannot
-    // leave it behind.
-    const platform::InterruptsHeldBack heldBack;
-    if (buffer_.file != kNoFile) platform::closeFile(buffer_.file);
-    buffer_.file = kNoFile;
-    platform::removeFile(temporaryPath_);
-    platform::armInterruption(false);
 }
 
 std::string ReportFile::failureMessage(const std::string& why) const {
@@ -174,24 +131,13 @@ void ReportFile::commit() {
     if (buffer_.tooLarge) fail("the report would pass " + std::to_string(kSizeLimit >> 20) + " MiB, the most the tool writes");
     if (buffer_.error != 0) fail("cannot write: " + describeSystemError(buffer_.error));
     if (destination_ == Destination::kStandardOutput) return;
-    const auto failWithSystemError = [&] { fail("cannot write: " + describeSystemError(platform::lastSystemError())); };
     if (destination_ == Destination::kDevice) {
-        if (!platform::closeFile(std::exchange(buffer_.file, kNoFile))) failWithSystemError();
+        if (!platform::closeFile(std::exchange(buffer_.file, kNoFile))) {
+            fail("cannot write: " + describeSystemError(platform::lastSystemError()));
+        }
         return;
     }
-    // On the disk before it takes the report's place, so that a crash just
-    // after cannot leave an empty report.
-    if (!platform::flushToDisk(buffer_.file)) failWithSystemError();
-    if (!platform::closeFile(std::exchange(buffer_.file, kNoFile))) failWithSystemError();
-    {
-        // An interrupt now would say the report was left as it was.
-        const platform::InterruptsHeldBack heldBack;
-        int error = 0;
-        if (!platform::replaceFile(temporaryPath_, path_, error)) fail("cannot replace: " + describeSystemError(error));
-        committed_ = true;
-        platform::armInterruption(false);
-    }
-    platform::flushDirectory(path_.has_parent_path() ? path_.parent_path() : std::filesystem::path("."));
+    if (const std::optional<std::string> why = replaced_->commit()) fail(*why);
 }
 
 ReportFile::Buffer::Buffer(std::uint64_t limit) : block_(new char[kBlockSize]), limit_(limit) {

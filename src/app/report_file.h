@@ -9,10 +9,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <streambuf>
 #include <string>
 
+#include "common/replaced_file.h"
 #include "platform/output_file.h"
 
 namespace unitnames {
@@ -92,8 +94,7 @@ private:
 
     std::filesystem::path path_;
     Destination destination_ = Destination::kFile;
-    std::filesystem::path temporaryPath_;
-    bool committed_ = false;
+    std::optional<ReplacedFile> replaced_;  // of a report that replaces a file
     Buffer buffer_{kSizeLimit};
     std::ostream stream_{&buffer_};
 };

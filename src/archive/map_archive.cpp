@@ -124,6 +124,8 @@ public:
     // Known to be valid: it was asked for when the member was opened.
     std::uint64_t size() const override { return SFileGetFileSize(file_, nullptr); }
 
+    std::uint16_t locale() const override { return static_cast<std::uint16_t>(fileInfo<DWORD>(file_, SFileInfoLocale)); }
+
     void checkBeforeReading() override { checkMemberBeforeReading(archive_, file_, archivePath_, what_); }
 
     // The library keeps a sector of the member, inflated, for reads that end
@@ -401,14 +403,16 @@ std::vector<std::string> MapArchive::locales() {
 MapSource::FoundMember MapArchive::openLocaleStringsFile(const std::string& code) {
     // The member of current editors first.
     const std::string name = localeMemberName(code);
-    std::string what = describeMember(name);
-    if (std::unique_ptr<MemberFile> file = openMemberFile(name.c_str(), what)) return {std::move(what), std::move(file)};
+    if (std::unique_ptr<MemberFile> file = openMemberFile(name.c_str(), describeMember(name))) {
+        return {name, name, std::move(file)};
+    }
 
     // Then the trigger strings stored under the language's locale ID.
     const auto locale = std::find_if(std::begin(kGameLocales), std::end(kGameLocales),
                                      [&](const GameLocale& known) { return code == known.code; });
     if (locale == std::end(kGameLocales)) return {};
-    what = describeMember(std::string(kTriggerStringMember) + " (locale " + hexLocaleId(locale->id) + ")");
+    std::string shown = std::string(kTriggerStringMember) + " (locale " + hexLocaleId(locale->id) + ")";
+    const std::string what = describeMember(shown);
     HANDLE handle = nullptr;
     {
         const LocaleForOpening opening(locale->id);
@@ -424,7 +428,7 @@ MapSource::FoundMember MapArchive::openLocaleStringsFile(const std::string& code
         return {};
     }
     std::unique_ptr<MemberFile> file = memberFile(handle, what);
-    return {std::move(what), std::move(file)};
+    return {kTriggerStringMember, std::move(shown), std::move(file)};
 }
 
 }  // namespace unitnames

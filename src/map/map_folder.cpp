@@ -205,10 +205,12 @@ MapSource::FoundMember MapFolder::openLocaleStringsFile(const std::string& code)
     const auto found = members.find(code);
     if (found == members.end()) return {};
     // Named alike on every platform, as in an archive but for the separator.
-    const std::u8string name = found->second.generic_u8string();
-    std::string what = describeMember(std::string(name.begin(), name.end()));
-    std::unique_ptr<MemberFile> file = openFile(found->second, what);
-    return {std::move(what), std::move(file)};
+    const std::u8string shown = found->second.generic_u8string();
+    std::string shownName(shown.begin(), shown.end());
+    std::string name = shownName;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    std::unique_ptr<MemberFile> file = openFile(found->second, describeMember(shownName));
+    return {std::move(name), std::move(shownName), std::move(file)};
 }
 
 }  // namespace unitnames

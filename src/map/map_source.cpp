@@ -8,12 +8,13 @@
 
 namespace unitnames {
 
-MemberLoad::MemberLoad(std::string what, std::unique_ptr<MemberFile> file, std::shared_ptr<ArrivingBuffer> bytes)
-    : what_(std::move(what)), filePath_(file->filePath()), file_(std::move(file)), bytes_(std::move(bytes)) {}
+MemberLoad::MemberLoad(MemberPlace place, std::string what, std::unique_ptr<MemberFile> file,
+                       std::shared_ptr<ArrivingBuffer> bytes)
+    : place_(std::move(place)), what_(std::move(what)), file_(std::move(file)), bytes_(std::move(bytes)) {}
 
 bool MemberLoad::isHeldIn(const std::filesystem::path& path) const {
     std::error_code notTheSame;
-    return !filePath_.empty() && std::filesystem::equivalent(filePath_, path, notTheSame);
+    return !place_.file.empty() && std::filesystem::equivalent(place_.file, path, notTheSame);
 }
 
 void MemberLoad::load() {
@@ -41,18 +42,21 @@ std::string MapSource::describeMember(std::string_view memberName) const {
 }
 
 std::optional<MemberLoad> MapSource::openMember(const char* memberName, ExtraMemory extra) {
-    std::string what = describeMember(shownName(memberName));
-    std::unique_ptr<MemberFile> file = openMemberFile(memberName, what);
-    return admit(std::move(what), std::move(file), extra);
+    std::string shown = shownName(memberName);
+    std::unique_ptr<MemberFile> file = openMemberFile(memberName, describeMember(shown));
+    return admit({memberName, std::move(shown), 0, {}}, std::move(file), extra);
 }
 
 std::optional<MemberLoad> MapSource::openLocaleStrings(const std::string& code, ExtraMemory extra) {
     FoundMember found = openLocaleStringsFile(code);
-    return admit(std::move(found.what), std::move(found.file), extra);
+    return admit({std::move(found.name), std::move(found.shownName), 0, {}}, std::move(found.file), extra);
 }
 
-std::optional<MemberLoad> MapSource::admit(std::string what, std::unique_ptr<MemberFile> file, ExtraMemory extra) {
+std::optional<MemberLoad> MapSource::admit(MemberPlace place, std::unique_ptr<MemberFile> file, ExtraMemory extra) {
     if (!file) return std::nullopt;
+    const std::string what = describeMember(place.shownName);
+    place.locale = file->locale();
+    place.file = file->filePath();
 
     // Refused before anything is allocated: a few bytes of compressed data
     // can declare, and inflate to, gigabytes.
@@ -88,7 +92,7 @@ std::optional<MemberLoad> MapSource::admit(std::string what, std::unique_ptr<Mem
     openedBytes_ += size;
     heldMemory_ += held;
     transientMemory_ = transient;
-    return MemberLoad(std::move(what), std::move(file), std::move(bytes));
+    return MemberLoad(std::move(place), what, std::move(file), std::move(bytes));
 }
 
 }  // namespace unitnames

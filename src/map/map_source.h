@@ -42,6 +42,17 @@ public:
     // The file that holds the member, where it is one of its own (in a map
     // folder); empty in an archive.
     virtual std::filesystem::path filePath() const { return {}; }
+    // The locale ID it is stored under, in an archive (0, neutral, for
+    // most).
+    virtual std::uint16_t locale() const { return 0; }
+};
+
+// Where a member lies in its map, to write it back there.
+struct MemberPlace {
+    std::string name;       // as an archive names it: "_Locales\deDE.w3mod\war3map.wts"
+    std::string shownName;  // as messages name it: "_Locales/deDE.w3mod/war3map.wts" in a folder
+    std::uint16_t locale = 0;    // in an archive, the locale ID it is stored under
+    std::filesystem::path file;  // in a folder, its file
 };
 
 // A member opened for loading: its size checked and its buffer allocated.
@@ -49,11 +60,13 @@ public:
 // the bytes it holds, nothing converted.
 class MemberLoad {
 public:
-    MemberLoad(std::string what, std::unique_ptr<MemberFile> file, std::shared_ptr<ArrivingBuffer> bytes);
+    MemberLoad(MemberPlace place, std::string what, std::unique_ptr<MemberFile> file,
+               std::shared_ptr<ArrivingBuffer> bytes);
 
     const std::shared_ptr<ArrivingBuffer>& bytes() const { return bytes_; }
     // How messages name the member: "<map path>: <member>".
     const std::string& what() const { return what_; }
+    const MemberPlace& place() const { return place_; }
     // Whether `path` names the file that holds the member, where it is one
     // of its own (in a map folder).
     bool isHeldIn(const std::filesystem::path& path) const;
@@ -64,8 +77,8 @@ public:
     void load();
 
 private:
+    MemberPlace place_;
     std::string what_;
-    std::filesystem::path filePath_;
     std::unique_ptr<MemberFile> file_;
     std::shared_ptr<ArrivingBuffer> bytes_;
 };
@@ -146,14 +159,15 @@ protected:
     // Throws RunError, naming the member, when it exists but cannot be
     // opened.
     struct FoundMember {
-        std::string what;
+        std::string name;       // as an archive names it
+        std::string shownName;  // as messages name it
         std::unique_ptr<MemberFile> file;
     };
     virtual FoundMember openLocaleStringsFile(const std::string& code) = 0;
 
 private:
     // Checks an opened member against the limits and makes its buffer.
-    std::optional<MemberLoad> admit(std::string what, std::unique_ptr<MemberFile> file, ExtraMemory extra);
+    std::optional<MemberLoad> admit(MemberPlace place, std::unique_ptr<MemberFile> file, ExtraMemory extra);
 
     std::filesystem::path path_;
     std::uint64_t openedBytes_ = 0;  // of the members opened so far

@@ -9,10 +9,15 @@
 namespace unitnames::platform {
 
 struct Interruption {
-    std::filesystem::path::value_type temporaryPath[4096];
+    static constexpr int kMostFiles = 16;
+    struct File {
+        std::filesystem::path::value_type path[4096];
+        std::atomic<bool> armed;
+        bool taken;  // prepared and not yet disarmed
+    };
+    File files[kMostFiles];
     char message[4096];
-    std::size_t messageLength;
-    std::atomic<bool> armed;
+    std::atomic<std::size_t> messageLength;
 };
 extern Interruption interruption;
 

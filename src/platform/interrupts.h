@@ -1,8 +1,9 @@
-// Interrupts while a temporary file is being written: Ctrl+C, SIGTERM and
-// SIGHUP (on Windows: the console's Ctrl+C, Ctrl+Break and Close). An armed
-// interruption removes the temporary file and writes its message on standard
-// error, then lets the interrupt end the process as it would have (with
-// the status that tells so).
+// Interrupts while temporary files are being written: Ctrl+C, SIGTERM and
+// SIGHUP (on Windows: the console's Ctrl+C, Ctrl+Break and Close). An
+// interrupt removes every temporary file armed and, where there was one,
+// writes the message last prepared on standard error, then lets the
+// interrupt end the process as it would have (with the status that tells
+// so).
 #pragma once
 
 #include <filesystem>
@@ -14,10 +15,15 @@ namespace unitnames::platform {
 void installInterruptHandlers();
 
 // Prepares what an interrupt does: remove `temporary`, write `message`.
-// False when they do not fit the room kept for them (the interrupt then does
-// only what it would have done anyway).
-bool prepareInterruption(const std::filesystem::path& temporary, const std::string& message);
-void armInterruption(bool armed);
+// Gives the temporary file's place among those an interrupt removes, to arm
+// it; -1 when they do not fit the room kept for them (the interrupt then
+// does only what it would have done anyway). A run writes a few at a time.
+int prepareInterruption(const std::filesystem::path& temporary, const std::string& message);
+// Arms or disarms the temporary file of `place` (-1: none); disarmed, its
+// place is free again.
+void armInterruption(int place, bool armed);
+// What an interrupt writes from now on, where it removes a file.
+void setInterruptionMessage(const std::string& message);
 
 // Holds the interrupts back for its lifetime, so that none finds a file made
 // but not armed, or renamed but still armed; one that comes meanwhile is

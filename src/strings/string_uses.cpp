@@ -26,8 +26,10 @@ void StringUses::scan(std::string_view bytes, std::uint8_t member) {
         // table's.
         std::size_t first = digits;
         while (first + 1 < end && bytes[first] == '0') ++first;
+        const std::int32_t number = parseTriggerStringNumber(bytes.substr(first, end - first));
+        noteReference(number);
         if (end - first > 10 || (end - first == 10 && bytes.substr(first, 10) > "2147483647")) continue;
-        const std::optional<std::size_t> place = table_.placeOf(parseTriggerStringNumber(bytes.substr(first, end - first)));
+        const std::optional<std::size_t> place = table_.placeOf(number);
         if (place && uses_[*place] == 0) uses_[*place] = member;
     }
 }

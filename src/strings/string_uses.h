@@ -22,6 +22,7 @@ public:
     // Object data uses `number` (a text of any field that begins with
     // "TRIGSTR_", its number read as a reference's).
     void noteObjectData(std::int32_t number) {
+        noteReference(number);
         if (const std::optional<std::size_t> place = table_.placeOf(number)) uses_[*place] = kObjectData;
     }
     // Notes the references that `bytes` holds ("TRIGSTR_", then digits, the
@@ -29,6 +30,11 @@ public:
     // as references of the member `member` (1 and up), where no member noted
     // before references the number.
     void scan(std::string_view bytes, std::uint8_t member);
+
+    // The highest number that a reference noted or scanned names, the table
+    // holding it or not (a value past the range of numbers names the
+    // highest); nothing where there was none.
+    std::optional<std::int32_t> highestReference() const { return highestReference_; }
 
     // For each number no object data uses, in ascending order: its place in
     // the table and the first member that references it (0 for none).
@@ -47,10 +53,15 @@ public:
     }
 
 private:
+    void noteReference(std::int32_t number) {
+        if (!highestReference_ || number > *highestReference_) highestReference_ = number;
+    }
+
     static constexpr std::uint8_t kObjectData = 0xFF;
     const TriggerStringTable& table_;
     // By place: kObjectData, the member that references it first, or 0.
     std::vector<std::uint8_t, LargeAllocator<std::uint8_t>> uses_;
+    std::optional<std::int32_t> highestReference_;
 };
 
 }  // namespace unitnames

@@ -153,6 +153,8 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
         if (!inBlock) {
             if (line.starts_with(kIdLinePrefix)) {
                 idText = line.size() > kIdTextOffset ? line.substr(kIdTextOffset) : std::string_view{};
+                const std::int32_t named = parseTriggerStringNumber(idText);
+                if (!highestIdNumber_ || named > *highestIdNumber_) highestIdNumber_ = named;
             } else if (line.starts_with('{')) {
                 inBlock = true;
                 lineCount = 0;

@@ -140,6 +140,9 @@ public:
     // Where the line that opened a block still open at the end of the file
     // begins (the block is dropped); nothing when every block was closed.
     std::optional<std::size_t> unclosedBlock() const { return unclosedBlock_; }
+    // The highest number that an id line names, whether a block is stored
+    // under it or not; nothing for a table without one.
+    std::optional<std::int32_t> highestIdNumber() const { return highestIdNumber_; }
 
     // The most memory the index of a trigger-string text of `textSize`
     // bytes can take, whatever the text holds.
@@ -175,6 +178,7 @@ private:
     std::string_view fileText_;  // all of it, once the constructor returns
     bool hasZeroBytes_ = false;
     std::optional<std::size_t> unclosedBlock_;
+    std::optional<std::int32_t> highestIdNumber_;
     std::vector<Entry, LargeAllocator<Entry>> entries_;
     std::size_t nextCompaction_ = 0;
     bool ascending_ = true;  // every entry's number above the one before it

@@ -16,10 +16,14 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void onInterruptSignal(int signal) {
     const int savedErrno = errno;
-    if (interruption.armed.exchange(false)) {
-        unlink(interruption.temporaryPath);
-        writeText(StandardStream::kError, {interruption.message, interruption.messageLength});
+    bool removed = false;
+    for (Interruption::File& file : interruption.files) {
+        if (file.armed.exchange(false)) {
+            unlink(file.path);
+            removed = true;
+        }
     }
+    if (removed) writeText(StandardStream::kError, {interruption.message, interruption.messageLength});
     errno = savedErrno;
     // The handler was reset to the default: the signal now ends the process
     // as it would have, with the status that tells so.

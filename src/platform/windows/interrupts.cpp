@@ -11,12 +11,16 @@ namespace {
 
 // Console events come on a thread of their own.
 BOOL WINAPI onConsoleEvent(DWORD) {
-    if (interruption.armed.exchange(false)) {
-        // The file was opened to allow this: it disappears when the process
-        // ends and closes it.
-        DeleteFileW(interruption.temporaryPath);
-        writeText(StandardStream::kError, {interruption.message, interruption.messageLength});
+    bool removed = false;
+    for (Interruption::File& file : interruption.files) {
+        if (file.armed.exchange(false)) {
+            // The file was opened to allow this: it disappears when the
+            // process ends and closes it.
+            DeleteFileW(file.path);
+            removed = true;
+        }
     }
+    if (removed) writeText(StandardStream::kError, {interruption.message, interruption.messageLength});
     return FALSE;  // the default handling ends the process
 }
 
