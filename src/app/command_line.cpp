@@ -13,6 +13,7 @@ namespace unitnames {
 const char* const kUsage =
     "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -f wts -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
+    "       unitnames -f map -c CATALOG -o MAP [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 
 const char* const kHelp =
@@ -22,7 +23,8 @@ const char* const kHelp =
     "as text, with TRIGSTR_ references resolved through its trigger strings\n"
     "(war3map.wts). One line per text, each ending in CR LF, or a record per\n"
     "text in JSON Lines or CSV, or a translation catalog; or, with -f wts, the\n"
-    "map's trigger strings with a translated catalog written into them.\n"
+    "map's trigger strings with a translated catalog written into them, or with\n"
+    "-f map the map itself, translated.\n"
     "\n"
     "MAP is a map archive (.w3x, .w3m) or a folder that holds the map's members\n"
     "as files side by side (war3map.w3u, war3map.wts, war3mapSkin.w3u, ...), as\n"
@@ -39,7 +41,12 @@ const char* const kHelp =
     "                     with the translation of the language of -l) or wts\n"
     "                     (a trigger-string table: the map's own, or that of\n"
     "                     the language of -l, with the translations of -c\n"
-    "                     written into it)\n"
+    "                     written into it) or map (the map itself, with the\n"
+    "                     translations of -c written into its table of the\n"
+    "                     language of -l, or into its default one; literal\n"
+    "                     texts translated become references; -o names the\n"
+    "                     map written: for an archive, a new one or the map\n"
+    "                     itself; for a folder, the folder itself)\n"
     "  -l, --locale CODE  the texts in the language CODE (deDE, de_DE or de-DE,\n"
     "                     any case), from its own trigger strings\n"
     "                     (_Locales/deDE.w3mod/war3map.wts, or war3map.wts\n"
@@ -90,9 +97,9 @@ const char* const kHelp =
     "                                  ghk1 Hotkey\n"
     "  -a, --all          every text the map shows: -k all,map -F all\n"
     "  -c, --catalog CATALOG\n"
-    "                     with -f wts: the gettext catalog (.po) whose\n"
-    "                     translations the table takes, one per text as -f po\n"
-    "                     writes it; - reads standard input\n"
+    "                     with -f wts or -f map: the gettext catalog (.po)\n"
+    "                     whose translations the table or the map takes, one\n"
+    "                     per text as -f po writes it; - reads standard input\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "  --                 end of the options (for a map whose name begins with -)\n"
@@ -101,9 +108,10 @@ const char* const kHelp =
     "and wts: a block's lines without the CR of their CR LF line ends, joined\n"
     "by a line feed; the text report keeps the table's bytes.\n"
     "\n"
-    "The report is replaced whole or not at all: a run that fails leaves an\n"
-    "earlier one as it was. Exit status: 0 the report is complete, 1 it is not\n"
-    "(a message says why), 2 the command line is wrong.\n";
+    "The report, and a map written, is replaced whole or not at all: a run that\n"
+    "fails leaves an earlier one as it was. Exit status: 0 the report is\n"
+    "complete, 1 it is not (a message says why), 2 the command line is wrong.\n"
+    "man unitnames has it all.\n";
 
 namespace {
 
@@ -118,7 +126,7 @@ std::filesystem::path fromText(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-constexpr const char* kNeedsFormat = "needs a format (text, json, csv, po or wts)";
+constexpr const char* kNeedsFormat = "needs a format (text, json, csv, po, wts or map)";
 constexpr const char* kNeedsLocale = "needs a language code (such as deDE) or all";
 constexpr const char* kNeedsKinds =
     "needs kinds of object, separated by commas: units, items, destructables, doodads, abilities, buffs, "
@@ -181,23 +189,54 @@ FieldChoice readFields(const std::string& option, std::string_view list, const O
     return fields;
 }
 
-// Options that cannot go together, once all are read.
-void checkTogether(const RunOptions& run, const std::string& localeOption, const std::string& formatOption,
-                   const std::string& catalogOption) {
-    if (run.format == ReportFormat::kWts && run.catalogPath.empty()) {
-        throw UsageError(formatOption, "needs a catalog (-c FILE) whose translations the table takes");
+// The options as given, for messages.
+struct GivenOptions {
+    std::string locale;
+    std::string format;
+    std::string catalog;
+    std::string output;  // empty where -o was not given
+};
+
+// Where -f map writes: the map itself, or for an archive another file.
+void checkMapWritten(const std::filesystem::path& mapPath, const RunOptions& run, const GivenOptions& given) {
+    if (given.output.empty()) {
+        throw UsageError(given.format, "needs the map to write (-o MAP): the map itself, or for an archive a new one");
     }
-    if (run.format != ReportFormat::kWts && !run.catalogPath.empty()) {
-        throw UsageError(catalogOption, "goes with -f wts only: a catalog is written into a trigger-string table");
+    if (run.reportPath == "-") {
+        throw UsageError(given.output, "-f map writes a map, not standard output: name the map to write");
+    }
+    std::error_code unknown;
+    if (std::filesystem::is_directory(mapPath, unknown) && !std::filesystem::equivalent(mapPath, run.reportPath, unknown)) {
+        throw UsageError(given.output, "a map folder is translated in place: with -f map, -o names the folder itself");
+    }
+}
+
+// Options that cannot go together, once all are read.
+void checkTogether(const std::filesystem::path& mapPath, const RunOptions& run, const GivenOptions& given) {
+    const bool translates = run.format == ReportFormat::kWts || run.format == ReportFormat::kMap;
+    if (run.format == ReportFormat::kWts && run.catalogPath.empty()) {
+        throw UsageError(given.format, "needs a catalog (-c FILE) whose translations the table takes");
+    }
+    if (run.format == ReportFormat::kMap && run.catalogPath.empty()) {
+        throw UsageError(given.format, "needs a catalog (-c FILE) whose translations the map takes");
+    }
+    if (!translates && !run.catalogPath.empty()) {
+        throw UsageError(given.catalog, "goes with -f wts and -f map only: a catalog is written into a "
+                                        "trigger-string table or into the map");
     }
     if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kWts) {
-        throw UsageError(localeOption, "cannot go with -f wts: a table holds one language; write one per language");
+        throw UsageError(given.locale, "cannot go with -f wts: a table holds one language; write one per language");
     }
+    if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kMap) {
+        throw UsageError(given.locale, "cannot go with -f map: a run writes one language into the map; write one "
+                                       "language at a time");
+    }
+    if (run.format == ReportFormat::kMap) checkMapWritten(mapPath, run, given);
     if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kText) {
-        throw UsageError(localeOption, "needs -f json or -f csv: a line of the text report cannot say its language");
+        throw UsageError(given.locale, "needs -f json or -f csv: a line of the text report cannot say its language");
     }
     if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kPo) {
-        throw UsageError(localeOption, "cannot go with -f po: a catalog holds one language; make one per language");
+        throw UsageError(given.locale, "cannot go with -f po: a catalog holds one language; make one per language");
     }
 }
 
@@ -205,9 +244,7 @@ void checkTogether(const RunOptions& run, const std::string& localeOption, const
 
 CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments) {
     CommandLine line;
-    std::string localeOption;  // as given, for messages
-    std::string formatOption;
-    std::string catalogOption;
+    GivenOptions given;
     std::string kindsOption;
     std::string fieldsOption;
     std::string fieldsList;  // read once the kinds are known
@@ -227,20 +264,20 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         } else if (!fieldsOption.empty()) {
             line.run.fields = readFields(fieldsOption, fieldsList, line.run.kinds);
         }
-        checkTogether(line.run, localeOption, formatOption, catalogOption);
+        checkTogether(line.mapPath, line.run, given);
     };
     for (std::size_t at = 0; at < arguments.size(); ++at) {
         const std::string text = asText(arguments[at]);
         const auto takeFormat = [&](const std::string& option, std::string_view name) {
             if (name.empty()) throw UsageError(option, kNeedsFormat);
             const std::optional<ReportFormat> format = reportFormatNamed(name);
-            if (!format) throw UsageError(option, "unknown format; the formats are text, json, csv, po and wts");
-            formatOption = option;
+            if (!format) throw UsageError(option, "unknown format; the formats are text, json, csv, po, wts and map");
+            given.format = option;
             line.run.format = *format;
         };
         const auto takeLocale = [&](const std::string& option, std::string_view code) {
             if (code.empty()) throw UsageError(option, kNeedsLocale);
-            localeOption = option;
+            given.locale = option;
             if (equalIgnoringAsciiCase(code, "all")) {
                 line.run.locales = {LocaleChoice::Kind::kAll, {}};
                 return;
@@ -335,11 +372,14 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         if (takeValue("-l", "--locale", kNeedsLocale, takeLocale)) continue;
         if (takeValue("-k", "--kinds", kNeedsKinds, takeKinds)) continue;
         if (takeValue("-F", "--fields", kNeedsFields, takeFields)) continue;
-        if (const std::optional<std::string> given = takePath("-c", "--catalog", line.run.catalogPath)) {
-            catalogOption = *given;
+        if (const std::optional<std::string> catalog = takePath("-c", "--catalog", line.run.catalogPath)) {
+            given.catalog = *catalog;
             continue;
         }
-        if (takePath("-o", "--output", line.run.reportPath)) continue;
+        if (const std::optional<std::string> output = takePath("-o", "--output", line.run.reportPath)) {
+            given.output = *output;
+            continue;
+        }
         if (text.size() > 1 && text.starts_with('-')) throw UsageError(text, "unknown option");
         // The map; whatever follows it is not read.
         line.action = CommandLine::Action::kReport;

@@ -2,6 +2,7 @@
 
 #include "catalog/po_catalog.h"
 #include "report/writers.h"
+#include "writeback/map_translation.h"
 #include "writeback/trigger_string_table_writer.h"
 
 namespace unitnames {
@@ -12,6 +13,7 @@ std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& re
         case ReportFormat::kCsv: return makeCsvWriter(report);
         case ReportFormat::kPo: return makePoCatalogWriter(report, context);
         case ReportFormat::kWts: return makeTriggerStringTableWriter(report, *context.catalog, *context.table);
+        case ReportFormat::kMap: return std::make_unique<MapTranslation>(*context.catalog);
         case ReportFormat::kText: break;
     }
     return makeTextWriter(report);
@@ -20,7 +22,8 @@ std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& re
 std::uint64_t writerMemoryLimit(ReportFormat format) {
     switch (format) {
         case ReportFormat::kPo: return kPoCatalogMemoryLimit;
-        case ReportFormat::kWts: return kTableWriterMemoryLimit;
+        case ReportFormat::kWts:
+        case ReportFormat::kMap: return kTableWriterMemoryLimit;
         default: return 0;
     }
 }

@@ -13,6 +13,7 @@
 #include "app/name_writers.h"
 #include "app/open_map.h"
 #include "app/report_file.h"
+#include "app/translated_map.h"
 #include "common/run_error.h"
 #include "map/map_source.h"
 #include "objects/data_cursor.h"
@@ -22,6 +23,7 @@
 #include "records/translated_names.h"
 #include "strings/string_uses.h"
 #include "strings/trigger_string_table.h"
+#include "writeback/map_translation.h"
 
 namespace unitnames {
 
@@ -40,15 +42,17 @@ struct ObjectDataMember {
     DataCursor data;
 };
 
-std::string endedEarlyMessage(const ObjectDataMember& member) {
+// `outcome`: what the run makes of it.
+std::string endedEarlyMessage(const ObjectDataMember& member, const std::string& outcome) {
     return member.load.what() + ": " + std::string(member.kind->data) + " ends at byte " +
            std::to_string(member.data.size()) + " before its counts are used up (a read at byte " +
-           std::to_string(member.data.offset()) + " passes its end); the report holds the lines before that point";
+           std::to_string(member.data.offset()) + " passes its end); " + outcome;
 }
 
 // The members that hold the object data of `kinds`, in the order their texts
 // are reported: each kind's member, then its skin twin, kind after kind. The
-// map's own texts are the numbers that no object data uses: with them, the
+// map's own texts are the numbers that no object data uses, and a map's
+// texts translated take numbers that none uses: with `everyKind`, the
 // members of every other kind too, to be read for the numbers they use.
 struct WantedMember {
     const ObjectKind* kind;
@@ -56,10 +60,10 @@ struct WantedMember {
     bool reported;
     std::optional<MemberLoad> load = std::nullopt;  // once opened, where the map holds it
 };
-std::vector<WantedMember> wantedMembers(const ObjectKindSet& kinds) {
+std::vector<WantedMember> wantedMembers(const ObjectKindSet& kinds, bool everyKind) {
     std::vector<WantedMember> members;
     for (const bool reported : {true, false}) {
-        if (!reported && !kinds.mapTexts()) break;
+        if (!reported && !everyKind) break;
         for (const ObjectKind& kind : kObjectKinds) {
             if (kinds.contains(kind) != reported) continue;
             members.push_back({&kind, std::string(kind.member), reported});
@@ -138,12 +142,19 @@ struct LanguageStrings {
 constexpr std::size_t kLanguageLimit = 100;
 
 // The languages `locales` asks for, their trigger strings opened: the one
-// asked for, opened or not, or every one the map carries that opens.
+// asked for, opened or not, or every one the map carries that opens; with
+// `everyOne`, every other one the map carries after the one asked for.
+// `asked`: what the run takes besides the table of the one asked for.
 std::vector<LanguageStrings> openLanguages(MapSource& map, const std::filesystem::path& mapPath,
-                                           const LocaleChoice& locales) {
+                                           const LocaleChoice& locales, bool everyOne,
+                                           MapSource::ExtraMemory asked) {
     std::vector<std::string> codes;
     if (locales.kind == LocaleChoice::Kind::kOne) codes.push_back(locales.code);
-    if (locales.kind == LocaleChoice::Kind::kAll) codes = map.locales();
+    if (locales.kind == LocaleChoice::Kind::kAll || everyOne) {
+        for (std::string& code : map.locales()) {
+            if (code != locales.code) codes.push_back(std::move(code));
+        }
+    }
     if (codes.size() > kLanguageLimit) {
         throw RunError(displayPath(mapPath), "too many languages: it carries " + std::to_string(codes.size()) +
                                                  ", more than the " + std::to_string(kLanguageLimit) +
@@ -151,8 +162,12 @@ std::vector<LanguageStrings> openLanguages(MapSource& map, const std::filesystem
     }
     std::vector<LanguageStrings> languages;
     for (std::string& code : codes) {
-        std::optional<MemberLoad> load = map.openLocaleStrings(code, &TriggerStringTable::memoryBound);
-        if (load || locales.kind == LocaleChoice::Kind::kOne) languages.push_back({std::move(code), std::move(load)});
+        const bool first = languages.empty();
+        std::optional<MemberLoad> load =
+            map.openLocaleStrings(code, first && locales.kind == LocaleChoice::Kind::kOne ? asked : &TriggerStringTable::memoryBound);
+        if (load || (first && locales.kind == LocaleChoice::Kind::kOne)) {
+            languages.push_back({std::move(code), std::move(load)});
+        }
     }
     return languages;
 }
@@ -163,27 +178,35 @@ struct Written {
     std::vector<std::string> notices;
 };
 
-// Parses the trigger strings, the default ones and then each language's, in
-// the order they are read, and walks the object data into a writer of the
-// report's format on `report`, in the languages the run asks for; the
-// writer finishes while the tables it may look into are there.
-Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std::vector<LanguageStrings>& languages,
-                   const RunOptions& options, std::vector<ObjectDataMember>& objectData,
-                   const std::vector<std::string>& mapTextMembers, const std::vector<ScannedMember>& scanned,
-                   std::ostream& report, ReportContext context) {
-    const TriggerStringTable table(std::move(triggerStrings));
-    // The map's own texts are the numbers that no object data uses.
+// The trigger strings a run reads, parsed as they arrive, and the numbers
+// the map uses; kept to the run's end.
+struct ParsedStrings {
+    std::unique_ptr<TriggerStringTable> defaults;
+    // By language, as the run reads them: null where the map carries none.
+    std::vector<std::unique_ptr<TriggerStringTable>> languages;
     std::optional<StringUses> uses;
-    if (options.kinds.mapTexts()) uses.emplace(table);
-    std::vector<std::unique_ptr<TriggerStringTable>> languageTables;
+};
+
+// Parses the trigger strings, the default ones and then each language's, in
+// the order they are read, into `parsed`, and walks the object data into a
+// writer of the report's format on `report` (or into `given`), in the
+// languages the run asks for; the writer finishes while the tables it may
+// look into are there. With `notesUses`, every member that may use a number
+// is walked or looked through for the numbers it uses.
+Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const std::vector<LanguageStrings>& languages,
+                   const RunOptions& options, bool notesUses, std::vector<ObjectDataMember>& objectData,
+                   const std::vector<std::string>& mapTextMembers, const std::vector<ScannedMember>& scanned,
+                   ParsedStrings& parsed, std::ostream& report, ReportContext context, NameWriter* given = nullptr) {
+    parsed.defaults = std::make_unique<TriggerStringTable>(std::move(triggerStrings));
+    const TriggerStringTable& table = *parsed.defaults;
+    // The map's own texts are the numbers that no object data uses.
+    std::optional<StringUses>& uses = parsed.uses;
+    if (notesUses) uses.emplace(table);
     std::vector<TranslatedNames::Language> translations;
     for (const LanguageStrings& language : languages) {
-        const TriggerStringTable* own = nullptr;
-        if (language.load) {
-            languageTables.push_back(std::make_unique<TriggerStringTable>(language.load->bytes()));
-            own = languageTables.back().get();
-        }
-        translations.push_back({language.code, own});
+        parsed.languages.push_back(language.load ? std::make_unique<TriggerStringTable>(language.load->bytes())
+                                                 : nullptr);
+        translations.push_back({language.code, parsed.languages.back().get()});
     }
     // A table of trigger strings starts from the language's own, a new one
     // where the map carries none, or without a language the default one.
@@ -194,11 +217,14 @@ Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const s
                         : translations.front().table != nullptr ? translations.front().table
                                                                 : &noStrings;
     }
-    const std::unique_ptr<NameWriter> names = makeNameWriter(options.format, report, context);
-    TranslatedNames translated(std::move(translations), locales.kind == LocaleChoice::Kind::kAll, *names);
-    // A table finds each name's translation by its default text.
-    NameWriter& writer =
-        locales.kind == LocaleChoice::Kind::kDefault || options.format == ReportFormat::kWts ? *names : translated;
+    const std::unique_ptr<NameWriter> made = given == nullptr ? makeNameWriter(options.format, report, context) : nullptr;
+    NameWriter& names = given == nullptr ? *made : *given;
+    TranslatedNames translated(std::move(translations), locales.kind == LocaleChoice::Kind::kAll, names);
+    // A table, and a map, find each text's translation by its default text.
+    NameWriter& writer = locales.kind == LocaleChoice::Kind::kDefault || options.format == ReportFormat::kWts ||
+                                 options.format == ReportFormat::kMap
+                             ? names
+                             : translated;
     // What the map's texts need is read in the first walk; a writer that
     // walks again is given the same records.
     bool firstWalk = true;
@@ -223,13 +249,26 @@ Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const s
                 scannedWhole = bytes.size() == member.load->bytes()->view().size();
                 if (scannedWhole) uses->scan(bytes, static_cast<std::uint8_t>(at + 1));
             }
-            if (scannedWhole) writeMapTexts(*uses, table, mapTextMembers, writer);
+            if (scannedWhole && options.kinds.mapTexts()) writeMapTexts(*uses, table, mapTextMembers, writer);
         }
         firstWalk = false;
     } while (writer.walkAgain());
     Written written{writer.finish(), {}};
     if (!written.refusal) written.notices = writer.notices();
     return written;
+}
+
+// What a translated map takes besides what the run reads: a member that it
+// may write again, written anew (a table with the translations in it; object
+// data with fields turned into references).
+std::uint64_t tableWrittenAgain(std::uint64_t size) {
+    return StringUses::tableMemoryBound(size) + size;
+}
+std::uint64_t languageTableWrittenAgain(std::uint64_t size) {
+    return TriggerStringTable::memoryBound(size) + size;
+}
+std::uint64_t objectDataWrittenAgain(std::uint64_t size) {
+    return size;
 }
 
 // Runs the parse and the walk on a thread of their own, so that they go on
@@ -266,33 +305,47 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     const std::filesystem::path& reportPath = options.reportPath;
     const LocaleChoice& locales = options.locales;
     const bool table = options.format == ReportFormat::kWts;
+    // -f map: the map itself is what the run writes.
+    const bool translating = options.format == ReportFormat::kMap;
     const std::unique_ptr<MapSource> map = openMap(mapPath);
     map->reserveMemory(writerMemoryLimit(options.format));
     // A catalog is read whole first, within what the map leaves.
     std::unique_ptr<TranslationCatalog> catalog;
     if (!options.catalogPath.empty()) {
         catalog = readCatalog(options.catalogPath, locales.code, map->memoryLeft());
-        map->reserveMemory(catalog->memoryHeld());
+        // A translated map holds its translations a second time.
+        map->reserveMemory(catalog->memoryHeld() * (translating ? 2 : 1));
     }
     // The members are opened in this order, then read, the trigger strings
     // first, while the report is written: the first member of object data,
     // the trigger strings, the other members of object data, the languages',
     // and for the map's own texts, the members that tell where each is used.
+    // A map translated takes new numbers for its literal texts: it reads
+    // every member that may use a number, and every language's table.
     const bool mapTexts = options.kinds.mapTexts();
-    std::vector<WantedMember> wanted = wantedMembers(options.kinds);
+    const bool notesUses = mapTexts || translating;
+    std::vector<WantedMember> wanted = wantedMembers(options.kinds, notesUses);
     if (wanted.empty()) throw RunError(displayPath(mapPath), "no kind of object asked for");
-    wanted.front().load = map->openMember(wanted.front().name.c_str());
+    const auto openObjectData = [&](WantedMember& member) {
+        member.load = map->openMember(member.name.c_str(),
+                                      translating && member.reported ? &objectDataWrittenAgain : nullptr);
+    };
+    openObjectData(wanted.front());
     // The trigger strings' index counts with their member, and so, for the
     // map's own texts, what their numbers' uses take.
-    std::optional<MemberLoad> triggerStrings = map->openMember(
-        kTriggerStringMember, mapTexts ? &StringUses::tableMemoryBound : &TriggerStringTable::memoryBound);
+    std::optional<MemberLoad> triggerStrings =
+        map->openMember(kTriggerStringMember, translating ? &tableWrittenAgain
+                                              : mapTexts  ? &StringUses::tableMemoryBound
+                                                          : &TriggerStringTable::memoryBound);
     for (WantedMember& member : wanted) {
-        if (&member != &wanted.front()) member.load = map->openMember(member.name.c_str());
+        if (&member != &wanted.front()) openObjectData(member);
     }
-    std::vector<LanguageStrings> languages = openLanguages(*map, mapPath, locales);
+    std::vector<LanguageStrings> languages =
+        openLanguages(*map, mapPath, locales, translating,
+                      translating ? &languageTableWrittenAgain : &TriggerStringTable::memoryBound);
     std::vector<std::string> mapTextMembers;
     std::vector<ScannedMember> scanned;
-    if (mapTexts) {
+    if (notesUses) {
         mapTextMembers.push_back(map->shownName(kTriggerStringMember));
         for (const std::string_view member : kMapTextMembers) {
             mapTextMembers.push_back(map->shownName(member));
@@ -308,10 +361,11 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     // The tool never writes to the map, not even by replacing it, or a
     // member of it, with its report; but for the trigger strings a table
     // starts from, in a map folder: they are read whole before the table
-    // replaces them.
+    // replaces them. A map translated is written whole, once read.
     const std::optional<MemberLoad>& startsFrom =
         locales.kind == LocaleChoice::Kind::kOne ? languages.front().load : triggerStrings;
-    if (map->isPartOfTheMap(reportPath) && !(table && startsFrom && startsFrom->isHeldIn(reportPath))) {
+    if (!translating && map->isPartOfTheMap(reportPath) &&
+        !(table && startsFrom && startsFrom->isHeldIn(reportPath))) {
         throw RunError(displayPath(reportPath), "cannot replace: it is the map being read");
     }
     std::vector<ObjectDataMember> objectData =
@@ -323,15 +377,17 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
                        : std::make_shared<ArrivingBuffer>(ByteBuffer(), ArrivingBuffer::Arrival::kComplete);
     // Nobody should take the default texts for a translation.
     std::vector<std::string> notices;
-    if (locales.kind == LocaleChoice::Kind::kOne && !languages.front().load) {
+    if (locales.kind == LocaleChoice::Kind::kOne && !languages.front().load && !translating) {
         notices.push_back(displayPath(mapPath) + ": carries no trigger strings in " + locales.code +
                           (table ? "; the table written is a new one" : "; the report gives its default texts"));
     }
 
     // Begun now, in a temporary file that replaces an earlier report only
     // once it is written: a run that fails before leaves that report as it
-    // was.
-    ReportFile report(reportPath);
+    // was. A map translated is written once everything is read.
+    std::optional<ReportFile> report;
+    std::ostream noReport(nullptr);
+    if (!translating) report.emplace(reportPath);
     ReportContext context{mapFileName(mapPath), locales.code, "unitnames " UNITNAMES_VERSION};
     // Each text takes some bytes of what holds it.
     for (const ObjectDataMember& member : objectData) {
@@ -339,12 +395,16 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     }
     if (mapTexts && triggerStrings) context.objectDataBytes += triggerStrings->bytes()->view().size();
     context.catalog = catalog.get();
-    if (report.rewindable()) context.rewind = [&report] { return report.rewind(); };
+    if (report && report->rewindable()) context.rewind = [&report] { return report->rewind(); };
+    std::optional<MapTranslation> translation;
+    if (translating) translation.emplace(*catalog);
+    ParsedStrings parsed;
     Written written;
     {
         ReportWriter writer([&] {
-            written = writeNames(triggerStringBytes, languages, options, objectData, mapTextMembers, scanned,
-                                 report.stream(), context);
+            written = writeNames(triggerStringBytes, languages, options, notesUses, objectData, mapTextMembers,
+                                 scanned, parsed, report ? report->stream() : noReport, context,
+                                 translation ? &*translation : nullptr);
         });
         try {
             if (triggerStrings) triggerStrings->load();
@@ -376,16 +436,51 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
         writer.finish();
     }
     map->close();  // nothing more is read from the map
-    if (written.refusal) report.refuse(*written.refusal);
 
+    if (translating) {
+        // Only a map read whole is written: a member cut short is damaged,
+        // and a number it uses might be taken again.
+        std::vector<std::string> failures;
+        for (const ObjectDataMember& member : objectData) {
+            if (!member.data) failures.push_back(endedEarlyMessage(member, "nothing is written"));
+        }
+        for (const ScannedMember& member : scanned) {
+            for (const std::string& message : member.failure) failures.push_back(message + "; nothing is written");
+        }
+        if (written.refusal) failures.push_back(displayPath(reportPath) + ": " + *written.refusal + "; nothing is written");
+        if (!failures.empty()) throw RunError(std::move(failures));
+        MapToTranslate read{mapPath,
+                            reportPath,
+                            locales.code,
+                            {parsed.defaults.get(), triggerStrings ? &*triggerStrings : nullptr},
+                            {parsed.defaults.get(), triggerStrings ? &*triggerStrings : nullptr},
+                            parsed.uses->highestReference(),
+                            {}};
+        const TriggerStringTable noStrings{ByteBuffer()};
+        std::vector<const TriggerStringTable*> tables = {parsed.defaults.get()};
+        if (locales.kind == LocaleChoice::Kind::kOne) {
+            const TriggerStringTable* own = parsed.languages.front().get();
+            read.language = {own != nullptr ? own : &noStrings,
+                             languages.front().load ? &*languages.front().load : nullptr};
+        }
+        for (const std::unique_ptr<TriggerStringTable>& language : parsed.languages) tables.push_back(language.get());
+        for (const TriggerStringTable* each : tables) {
+            if (each == nullptr || !each->highestIdNumber()) continue;
+            read.highestNumber = std::max(read.highestNumber.value_or(*each->highestIdNumber()), *each->highestIdNumber());
+        }
+        for (const ObjectDataMember& member : objectData) read.objectData.emplace_back(member.name, &member.load);
+        return {writeTranslatedMap(*map, *translation, read, catalog->name())};
+    }
+
+    if (written.refusal) report->refuse(*written.refusal);
     // Object data that ends early still gives a report: every line before
     // the damage; so does a member looked in for the map's own texts that
     // could not be read: the texts of the objects.
-    report.commit();
+    report->commit();
     notices.insert(notices.end(), written.notices.begin(), written.notices.end());
     std::vector<std::string> failures;
     for (const ObjectDataMember& member : objectData) {
-        if (!member.data) failures.push_back(endedEarlyMessage(member));
+        if (!member.data) failures.push_back(endedEarlyMessage(member, "the report holds the lines before that point"));
     }
     for (const ScannedMember& member : scanned) {
         const std::vector<std::string> messages = withoutTheMapsTexts(member.failure);

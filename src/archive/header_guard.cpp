@@ -12,6 +12,8 @@ namespace unitnames {
 namespace {
 
 constexpr std::uint32_t kArchiveSignature = 0x1A51504D;  // "MPQ\x1A"
+constexpr std::uint32_t kUserDataSignature = 0x1B51504D;  // "MPQ\x1B"
+constexpr std::uint32_t kOtherFamilySignature = 0x1A4B504D;  // "MPK\x1A"
 constexpr std::uint32_t kHeaderSize = 32;                // of format 1, as maps are read
 constexpr std::uint64_t kHeaderAlignment = 0x200;
 constexpr std::uint64_t kSearchEnd = 0x08000000;  // the library looks no further
@@ -47,6 +49,7 @@ DeclaredTables checkArchiveHeaderBeforeOpening(const std::filesystem::path& path
     // cannot be known.
     std::vector<char> block(kSearchBlockSize, 0);
     const std::uint64_t searchEnd = std::min(fileSize, kSearchEnd);
+    bool otherHeaderBefore = false;
     for (std::uint64_t blockStart = 0; blockStart < searchEnd; blockStart += kSearchBlockSize) {
         file.clear();
         file.seekg(static_cast<std::streamoff>(blockStart));
@@ -54,6 +57,8 @@ DeclaredTables checkArchiveHeaderBeforeOpening(const std::filesystem::path& path
         const auto available = static_cast<std::uint64_t>(file.gcount());
         for (std::uint64_t at = 0; at < available; at += kHeaderAlignment) {
             const char* header = block.data() + at;
+            otherHeaderBefore = otherHeaderBefore || wordAt(header) == kUserDataSignature ||
+                                wordAt(header) == kOtherFamilySignature;
             if (wordAt(header) != kArchiveSignature || wordAt(header + 4) < kHeaderSize) continue;
             if (blockStart + at + kHeaderSize > fileSize) {
                 throw RunError(displayPath(path), "damaged: the archive header is cut short by the end of the file");
@@ -72,7 +77,22 @@ DeclaredTables checkArchiveHeaderBeforeOpening(const std::filesystem::path& path
             if (blockEntries > limit) refuse("a block table", blockEntries, limit);
             const std::uint64_t together = std::uint64_t{hashEntries} + blockEntries;
             if (together > limit + limit / 4) refuse("hash and block tables", together, limit + limit / 4);
-            return {hashEntries, blockEntries};
+            const auto halfAt = [&](std::size_t offset) {
+                return static_cast<std::uint16_t>(static_cast<unsigned char>(header[offset]) |
+                                                  static_cast<unsigned char>(header[offset + 1]) << 8);
+            };
+            DeclaredTables tables;
+            tables.found = true;
+            tables.headerOffset = blockStart + at;
+            tables.hashEntries = hashEntries;
+            tables.blockEntries = blockEntries;
+            tables.hashTablePosition = wordAt(header + 16);
+            tables.blockTablePosition = wordAt(header + 20);
+            tables.formatVersion = halfAt(12);
+            tables.headerSize = wordAt(header + 4);
+            tables.sectorSizeShift = halfAt(14);
+            tables.otherHeaderBefore = otherHeaderBefore;
+            return tables;
         }
     }
     return {};

@@ -18,11 +18,23 @@ namespace unitnames {
 // file of a few hundred bytes), and the library reads them; within this
 // bound that costs about 330 MB at the most, where both tables at the bound
 // would cost 520. A file without a header is left to the library to refuse.
-// Gives the numbers of entries the tables declare (none when the file holds no
-// header: the library refuses it).
+// Gives the header's place and what it declares of the tables (nothing found
+// when the file holds no header: the library refuses it).
 struct DeclaredTables {
+    bool found = false;
+    std::uint64_t headerOffset = 0;  // where the header begins in the file
     std::uint32_t hashEntries = 0;
     std::uint32_t blockEntries = 0;
+    // As format 1 reads them: positions from the header's start, 32-bit.
+    std::uint32_t hashTablePosition = 0;
+    std::uint32_t blockTablePosition = 0;
+    std::uint16_t formatVersion = 0;  // as the header says
+    std::uint32_t headerSize = 0;     // as the header says
+    std::uint16_t sectorSizeShift = 0;
+    // Whether a user data block ("MPQ\x1B") or an archive of another
+    // family ("MPK\x1A") stands before the header, where the library, when
+    // it reads an archive in the format its header names, would look.
+    bool otherHeaderBefore = false;
 };
 DeclaredTables checkArchiveHeaderBeforeOpening(const std::filesystem::path& path);
 

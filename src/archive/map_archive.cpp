@@ -21,31 +21,16 @@
 #include <string>
 #include <utility>
 
+#include "archive/archive_cipher.h"
+#include "archive/archive_writing.h"
 #include "archive/header_guard.h"
+#include "archive/library_errors.h"
+#include "archive/library_locale.h"
 #include "archive/member_guard.h"
 #include "common/run_error.h"
-#include "platform/system_error.h"
 
 namespace unitnames {
 
-namespace {
-
-// The library reports its own conditions with codes of its own and passes
-// the system's on, in the system's words.
-std::string describeLibraryError(DWORD code) {
-    switch (code) {
-        case ERROR_BAD_FORMAT: return "not an MPQ archive";
-        case ERROR_FILE_CORRUPT: return "the archive's data is damaged";
-        case ERROR_HANDLE_EOF: return "the archive file ends before its data";
-        case ERROR_CHECKSUM_ERROR: return "a sector checksum does not match";
-        case ERROR_UNKNOWN_FILE_KEY: return "the member's encryption key cannot be found";
-        case ERROR_FILE_INCOMPLETE: return "part of the member is missing from the archive";
-        case ERROR_AVI_FILE: return "an AVI video, not an MPQ archive";
-        default: return platform::describeSystemError(static_cast<int>(code));
-    }
-}
-
-}  // namespace
 
 void MapArchive::Closer::operator()(void* handle) const {
     SFileCloseArchive(handle);
@@ -367,17 +352,31 @@ std::string hexLocaleId(LCID id) {
     return text;
 }
 
-// The library opens members in the locale set for the whole process, and
-// falls back to the neutral one: set for one open, then set back.
-class LocaleForOpening {
-public:
-    explicit LocaleForOpening(LCID id) { SFileSetLocale(id); }
-    ~LocaleForOpening() { SFileSetLocale(0); }
-    LocaleForOpening(const LocaleForOpening&) = delete;
-    LocaleForOpening& operator=(const LocaleForOpening&) = delete;
-};
 
 }  // namespace
+
+std::unique_ptr<MapWriting> MapArchive::startWriting(const std::filesystem::path& output) {
+    return std::make_unique<ArchiveWriting>(path(), output);
+}
+
+std::optional<MemberLoad> MapArchive::openStoredMember(const MemberPlace& place) {
+    const std::string what = describeMember(place.shownName);
+    HANDLE handle = nullptr;
+    {
+        const LocaleForOpening opening(place.locale);
+        if (!SFileOpenFileEx(handle_.get(), place.name.c_str(), SFILE_OPEN_FROM_MPQ, &handle)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_FILE_NOT_FOUND) return std::nullopt;
+            throw RunError(what, "cannot open: " + describeLibraryError(error));
+        }
+    }
+    // Without one under that locale, the library gives another.
+    if (fileInfo<DWORD>(handle, SFileInfoLocale) != place.locale) {
+        SFileCloseFile(handle);
+        return std::nullopt;
+    }
+    return admit({place.name, place.shownName, 0, {}}, memberFile(handle, what), nullptr);
+}
 
 std::vector<std::string> MapArchive::locales() {
     // An archive need not list its members: the languages are looked for by

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,12 @@ public:
     bool isPartOfTheMap(const std::filesystem::path& path) const override;
     const char* kind() const override { return "archive"; }
     void close() override { handle_.reset(); }
+    // A new archive at `output`: a copy of this one with the members
+    // written (see archive_writing.h).
+    std::unique_ptr<MapWriting> startWriting(const std::filesystem::path& output) override;
+    // Opens the member stored under `place.name` and `place.locale` exactly;
+    // nothing where the archive holds none.
+    std::optional<MemberLoad> openStoredMember(const MemberPlace& place);
     // The game's languages, where the archive holds
     // "_Locales\<code>.w3mod\war3map.wts" or "war3map.wts" under the
     // language's locale ID.

@@ -2,31 +2,15 @@
 
 #include <StormLib.h>
 
-#include <array>
-#include <cstring>
+#include <cstdint>
 #include <fstream>
 
+#include "archive/archive_cipher.h"
 #include "common/run_error.h"
 
 namespace unitnames {
 
 namespace {
-
-// The part of the format's cipher table that mixes the key of a data block.
-std::array<std::uint32_t, 0x100> makeBlockKeyTable() {
-    std::array<std::uint32_t, 0x100> table{};
-    std::uint32_t seed = 0x00100001;
-    for (std::uint32_t index = 0; index < 0x100; ++index) {
-        // Five values per index; the block cipher uses the fifth.
-        for (int round = 0; round < 5; ++round) {
-            seed = (seed * 125 + 3) % 0x2AAAAB;
-            const std::uint32_t high = (seed & 0xFFFF) << 16;
-            seed = (seed * 125 + 3) % 0x2AAAAB;
-            if (round == 4) table[index] = high | (seed & 0xFFFF);
-        }
-    }
-    return table;
-}
 
 template <typename T>
 bool getInfo(void* handle, SFileInfoClass what, T& value) {
@@ -80,31 +64,7 @@ bool sectorTableIsSafe(void* archive, void* member, DWORD flags, const std::file
     return !overruns;
 }
 
-const std::array<std::uint32_t, 0x100>& blockKeyTable() {
-    static const std::array<std::uint32_t, 0x100> table = makeBlockKeyTable();
-    return table;
-}
-
 }  // namespace
-
-std::uint32_t cipherFirstWord(std::uint32_t word, std::uint32_t key) {
-    const std::uint32_t mixedKey = 0xEEEEEEEE + blockKeyTable()[key & 0xFF];
-    return word ^ (key + mixedKey);
-}
-
-void decryptBlock(char* bytes, std::size_t length, std::uint32_t key) {
-    const std::array<std::uint32_t, 0x100>& table = blockKeyTable();
-    std::uint32_t mixedKey = 0xEEEEEEEE;
-    for (std::size_t at = 0; at + 4 <= length; at += 4) {
-        mixedKey += table[key & 0xFF];
-        std::uint32_t word;
-        std::memcpy(&word, bytes + at, 4);  // the format's words are little-endian, as are the tool's platforms
-        word ^= key + mixedKey;
-        std::memcpy(bytes + at, &word, 4);
-        key = ((~key << 0x15) + 0x11111111) | (key >> 0x0B);
-        mixedKey = word + mixedKey + (mixedKey << 5) + 3;
-    }
-}
 
 void checkMemberBeforeReading(void* archive, void* member, const std::filesystem::path& archivePath,
                               const std::string& what) {

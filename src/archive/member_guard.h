@@ -4,8 +4,6 @@
 // and left unread.
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -16,14 +14,5 @@ namespace unitnames {
 // `archivePath`) is one the library cannot read safely.
 void checkMemberBeforeReading(void* archive, void* member, const std::filesystem::path& archivePath,
                               const std::string& what);
-
-// The format's cipher applied to the first 32-bit word of a block encrypted
-// with `key`; applying it twice gives the word back.
-std::uint32_t cipherFirstWord(std::uint32_t word, std::uint32_t key);
-
-// Decrypts the whole 32-bit little-endian words of `bytes` in place, as a
-// block encrypted with `key`; bytes after the last whole word stay as they
-// are.
-void decryptBlock(char* bytes, std::size_t length, std::uint32_t key);
 
 }  // namespace unitnames

@@ -65,6 +65,18 @@ ReplacedFile::~ReplacedFile() {
     platform::armInterruption(interruptPlace_, false);
 }
 
+std::optional<std::string> ReplacedFile::write(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const long written = platform::writeSome(file_, bytes.data(), bytes.size());
+        if (written <= 0) {
+            const int error = written < 0 ? platform::lastSystemError() : platform::noProgressError();
+            return "cannot write: " + platform::describeSystemError(error);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return std::nullopt;
+}
+
 bool ReplacedFile::close(int& error) {
     if (file_ == platform::kNoFile) return true;
     const bool closed = platform::closeFile(std::exchange(file_, platform::kNoFile));

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/output_file.h"
 
@@ -31,6 +32,10 @@ public:
     const std::filesystem::path& temporaryPath() const { return temporaryPath_; }
     // The temporary file, open for writing; kNoFile once closed.
     platform::FileHandle handle() const { return file_; }
+
+    // Appends `bytes` to the temporary file; where it cannot, why ("cannot
+    // write: <reason>").
+    std::optional<std::string> write(std::string_view bytes);
 
     // Closes the temporary file, so that another (the archive library) may
     // open it by its path; false, with the system's error, where the close

@@ -9,6 +9,7 @@
 #include "common/ascii.h"
 #include "common/locale_code.h"
 #include "common/run_error.h"
+#include "map/folder_writing.h"
 #include "platform/input_file.h"
 
 namespace unitnames {
@@ -54,13 +55,10 @@ private:
     std::string error_;
 };
 
-// The name of the entry of `folder` that holds `memberName`, as an archive
-// matches names: without regard to the case of ASCII letters, the name
-// written exactly first, then the first in byte order. Empty when none does.
-// Only names that match are kept while the folder is listed: a folder may
-// hold thousands of imports. `error` says when it cannot be listed.
-std::filesystem::path findEntry(const std::filesystem::path& folder, std::string_view memberName,
-                                std::error_code& error) {
+}  // namespace
+
+std::filesystem::path findFolderEntry(const std::filesystem::path& folder, std::string_view memberName,
+                                      std::error_code& error) {
     std::filesystem::path found;
     std::string foundText;
     for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
@@ -75,6 +73,8 @@ std::filesystem::path findEntry(const std::filesystem::path& folder, std::string
     }
     return found;
 }
+
+namespace {
 
 constexpr std::string_view kLocalesFolder = "_Locales";
 constexpr std::string_view kLocaleFolderSuffix = ".w3mod";
@@ -113,7 +113,7 @@ std::unique_ptr<MemberFile> MapFolder::openMemberFile(const char* memberName, co
     while (true) {
         const std::size_t separator = rest.find('\\');
         std::error_code unlisted;
-        const std::filesystem::path entry = findEntry(path() / name, rest.substr(0, separator), unlisted);
+        const std::filesystem::path entry = findFolderEntry(path() / name, rest.substr(0, separator), unlisted);
         // A folder of the map's that cannot be listed might hold the member:
         // said, not passed over (the map folder itself was listed when it
         // was opened).
@@ -141,7 +141,7 @@ const std::map<std::string, std::filesystem::path>& MapFolder::localeMembers() {
     if (localeMembers_) return *localeMembers_;
     localeMembers_.emplace();
     std::error_code error;
-    const std::filesystem::path locales = findEntry(path(), kLocalesFolder, error);
+    const std::filesystem::path locales = findFolderEntry(path(), kLocalesFolder, error);
     if (locales.empty() || !isDirectory(path() / locales)) return *localeMembers_;
     // A folder that cannot be listed might hold a language: said, not passed
     // over.
@@ -184,7 +184,7 @@ const std::map<std::string, std::filesystem::path>& MapFolder::localeMembers() {
         for (const Candidate& folder : folders) {
             const std::filesystem::path folderPath = locales / folder.name;
             if (!isDirectory(path() / folderPath)) continue;
-            const std::filesystem::path member = findEntry(path() / folderPath, kTriggerStringMember, error);
+            const std::filesystem::path member = findFolderEntry(path() / folderPath, kTriggerStringMember, error);
             if (error) cannotList(folderPath);
             if (member.empty()) continue;
             localeMembers_->emplace(code, folderPath / member);
@@ -192,6 +192,10 @@ const std::map<std::string, std::filesystem::path>& MapFolder::localeMembers() {
         }
     }
     return *localeMembers_;
+}
+
+std::unique_ptr<MapWriting> MapFolder::startWriting(const std::filesystem::path&) {
+    return std::make_unique<FolderWriting>(path());
 }
 
 std::vector<std::string> MapFolder::locales() {

@@ -10,11 +10,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "map/map_source.h"
 
 namespace unitnames {
+
+// The name of the entry of `folder` that holds `memberName`, as an archive
+// matches names: without regard to the case of ASCII letters, the name
+// written exactly first, then the first in byte order. Empty when none does;
+// `error` says when the folder cannot be listed.
+std::filesystem::path findFolderEntry(const std::filesystem::path& folder, std::string_view memberName,
+                                      std::error_code& error);
 
 class MapFolder : public MapSource {
 public:
@@ -25,6 +33,8 @@ public:
     bool isPartOfTheMap(const std::filesystem::path& path) const override;
     std::string shownName(std::string_view memberName) const override;
     const char* kind() const override { return "map folder"; }
+    // Writes into the folder itself, which `output` must name.
+    std::unique_ptr<MapWriting> startWriting(const std::filesystem::path& output) override;
     // The languages of "_Locales/<code>.w3mod/war3map.wts", every part of
     // the path matched as members are.
     std::vector<std::string> locales() override;

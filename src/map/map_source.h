@@ -18,6 +18,8 @@
 
 namespace unitnames {
 
+class MapWriting;
+
 // One member of a map, opened: the source's own access to its bytes.
 class MemberFile {
 public:
@@ -137,6 +139,12 @@ public:
     // one of the members opened from the folder.
     virtual bool isPartOfTheMap(const std::filesystem::path& path) const = 0;
 
+    // Starts writing the map, with members replaced or added, to `output`:
+    // for an archive, a new archive there (the archive itself, or another
+    // file); for a folder, the folder itself. Every member to read must have
+    // been loaded, and the map closed.
+    virtual std::unique_ptr<MapWriting> startWriting(const std::filesystem::path& output) = 0;
+
     // What the map is, for messages: "archive" or "map folder".
     virtual const char* kind() const = 0;
 
@@ -165,9 +173,10 @@ protected:
     };
     virtual FoundMember openLocaleStringsFile(const std::string& code) = 0;
 
-private:
     // Checks an opened member against the limits and makes its buffer.
     std::optional<MemberLoad> admit(MemberPlace place, std::unique_ptr<MemberFile> file, ExtraMemory extra);
+
+private:
 
     std::filesystem::path path_;
     std::uint64_t openedBytes_ = 0;  // of the members opened so far

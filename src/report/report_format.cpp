@@ -8,6 +8,7 @@ std::optional<ReportFormat> reportFormatNamed(std::string_view name) {
     if (name == "csv") return ReportFormat::kCsv;
     if (name == "po") return ReportFormat::kPo;
     if (name == "wts") return ReportFormat::kWts;
+    if (name == "map") return ReportFormat::kMap;
     return std::nullopt;
 }
 

@@ -8,7 +8,9 @@
 // - po: a gettext catalog for translation tools, an entry per name to
 //   translate, with the language's translation where it has one;
 // - wts: a trigger-string table, a catalog's translations of the names
-//   written into the map's own (a language's, or the default one).
+//   written into the map's own (a language's, or the default one);
+// - map: the map itself, with a catalog's translations written into it (the
+//   writer takes the records; the run writes the map's members).
 #pragma once
 
 #include <cstdint>
@@ -23,10 +25,10 @@ namespace unitnames {
 
 class TranslationCatalog;
 
-enum class ReportFormat { kText, kJson, kCsv, kPo, kWts };
+enum class ReportFormat { kText, kJson, kCsv, kPo, kWts, kMap };
 
-// The format of that name ("text", "json", "csv", "po", "wts"); nothing for
-// another.
+// The format of that name ("text", "json", "csv", "po", "wts", "map");
+// nothing for another.
 std::optional<ReportFormat> reportFormatNamed(std::string_view name);
 
 // A modification that names an object takes at least this many bytes of

@@ -83,8 +83,8 @@ TranslatedMap MapTranslation::translate(const TriggerStringTable& table, const T
 
 std::string MapTranslation::notWritten(const TranslatedMap& map) const {
     return translations_.entriesNotWritten() + ", " +
-           counted(map.literalsKept, "text that the object data gives as text and no number or table can take",
-                   "texts that the object data gives as text and no number or table can take") +
+           counted(map.literalsKept, "literal text that no number or table can take",
+                   "literal texts that no number or table can take") +
            ", " +
            counted(translations_.disagreeingNumbers(), "number with two translations (the first kept)",
                    "numbers with two translations (the first kept)");
