@@ -18,8 +18,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "archive/member_guard.h"
+#include "archive/archive_cipher.h"
 #include "map_writer/map_writer.h"
+#include "support/end_to_end.h"
 #include "support/tool_run.h"
 
 using namespace std::string_literals;
@@ -31,52 +32,13 @@ using unitnames::testing::ToolResult;
 
 namespace {
 
+using namespace unitnames::testing;
+
 const std::string kUsage =
     "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -f wts -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
+    "       unitnames -f map -c CATALOG -o MAP [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
-const std::string kOldReport = "an earlier report\r\n";
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
-
-// Everything under `folder`: each path and its bytes (a folder's, empty).
-std::vector<std::pair<std::string, std::string>> snapshot(const fs::path& folder) {
-    std::vector<std::pair<std::string, std::string>> entries;
-    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
-        const fs::file_status status = entry.symlink_status();
-        entries.emplace_back(fs::relative(entry.path(), folder).string(),
-                             fs::is_regular_file(status) ? readFile(entry.path()) : "");
-    }
-    std::sort(entries.begin(), entries.end());
-    return entries;
-}
-
-// What a map holds: an archive's bytes, or a folder's entries and theirs.
-std::string mapContents(const fs::path& map) {
-    if (!fs::is_directory(map)) return readFile(map);
-    std::string contents;
-    for (const auto& [name, bytes] : snapshot(map)) contents += name + '\0' + std::to_string(bytes.size()) + '\0' + bytes;
-    return contents;
-}
-
-// The records of JSON Lines, a line each, read by a JSON parser.
-std::vector<nlohmann::json> jsonRecords(const std::string& lines) {
-    std::vector<nlohmann::json> records;
-    std::istringstream in(lines);
-    for (std::string line; std::getline(in, line);) records.push_back(nlohmann::json::parse(line));
-    return records;
-}
-
-mw::UnitModification text(std::string field, std::string value) {
-    return {std::move(field), 3, std::move(value), 0};
-}
 
 // A small map: names, proper names and suffixes, references, UTF-8 text, and
 // fields the report passes over.
@@ -102,91 +64,6 @@ const std::string kSampleReport =
 std::vector<mw::Member> sampleMembers(mw::Packing packing = mw::Packing::kZlib) {
     return {{"war3map.w3u", sampleUnitData(), packing}, {"war3map.wts", kSampleStrings, packing}};
 }
-
-bool measuresMemory() {
-#ifdef UNITNAMES_SANITIZED
-    return false;
-#else
-    return !unitnames::testing::underRunner();
-#endif
-}
-
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "unitnames-e2e-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        root_ = pattern;
-        maps_ = root_ / "maps";
-        work_ = root_ / "work";
-        fs::create_directories(maps_);
-        fs::create_directories(work_);
-    }
-    void TearDown() override {
-        std::error_code ignored;
-        fs::permissions(root_, fs::perms::owner_all, fs::perm_options::add, ignored);
-        fs::remove_all(root_, ignored);
-    }
-
-    fs::path writeMap(const std::vector<mw::Member>& members, const mw::ArchiveOptions& options = {},
-                      const std::string& name = "map.w3x") {
-        const fs::path path = maps_ / name;
-        mw::writeMapArchive(path, members, options);
-        return path;
-    }
-
-    // A map kept as a folder: each file's name and bytes; a name that ends
-    // in "/" is a folder of its own.
-    fs::path writeFolder(const std::vector<std::pair<std::string, std::string>>& files,
-                         const std::string& name = "map.w3x") {
-        const fs::path folder = maps_ / fs::path(reinterpret_cast<const char8_t*>(name.c_str()));
-        fs::create_directories(folder);
-        for (const auto& [file, bytes] : files) {
-            if (file.ends_with('/')) {
-                fs::create_directories(folder / file);
-            } else {
-                fs::create_directories((folder / file).parent_path());
-                writeFile(folder / file, bytes);
-            }
-        }
-        return folder;
-    }
-
-    ToolResult run(const std::vector<std::string>& args, const ToolLimits& limits = {}) {
-        return runTool(args, work_, {}, unitnames::testing::toolExecutable(), limits);
-    }
-
-    // Runs on `map` with an earlier report in place, and checks that the map
-    // is left exactly as it was and that no temporary file is left behind.
-    // `options` go before the map, `extraArgs` after it.
-    ToolResult runOnMap(const fs::path& map, std::vector<std::string> extraArgs = {}, const ToolLimits& limits = {},
-                        const std::vector<std::string>& options = {}) {
-        writeFile(report(), kOldReport);
-        const std::string before = mapContents(map);
-        extraArgs.insert(extraArgs.begin(), map.string());
-        extraArgs.insert(extraArgs.begin(), options.begin(), options.end());
-        ToolResult result = run(extraArgs, limits);
-        EXPECT_EQ(mapContents(map), before) << "the map changed";
-        EXPECT_EQ(workFiles(), std::vector<std::string>{"out.txt"});
-        return result;
-    }
-
-    fs::path report() const { return work_ / "out.txt"; }
-
-    // The names in the working directory, sorted.
-    std::vector<std::string> workFiles() const {
-        std::vector<std::string> names;
-        for (const fs::directory_entry& entry : fs::directory_iterator(work_)) {
-            names.push_back(entry.path().filename().string());
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
-
-    fs::path root_;
-    fs::path maps_;  // where the maps lie
-    fs::path work_;  // the tool's working directory
-};
 
 TEST_F(EndToEnd, ReportsEveryArchiveVariant) {
     for (const mw::ArchiveVariant& variant : mw::archiveVariants()) {

@@ -2,6 +2,8 @@
 
 #include <StormLib.h>
 
+#include "archive/library_signing.h"
+
 #include <algorithm>
 #include <fstream>
 #include <iterator>
@@ -440,16 +442,48 @@ const std::vector<ArchiveVariant>& archiveVariants() {
     return variants;
 }
 
+namespace {
+
+// Replaces each name of the archive's list of names, stored as it is, by a
+// decoy of the same length that names no member.
+void writeDecoyNames(const std::filesystem::path& path) {
+    const StoredExtent list = findStoredMember(path, "(listfile)");
+    std::string bytes = readWholeFile(path);
+    for (std::size_t at = list.offset; at < list.offset + list.size; ++at) {
+        const char c = bytes[at];
+        if (c != '\r' && c != '\n' && c != '\\' && c != '.') bytes[at] = 'x';
+    }
+    writeWholeFile(path, bytes);
+}
+
+}  // namespace
+
 void writeMapArchive(const std::filesystem::path& path, const std::vector<Member>& members,
                      const ArchiveOptions& options) {
     const std::filesystem::path archivePath =
         options.mapHeader ? std::filesystem::path(path.string() + ".mpq") : path;
     std::filesystem::remove(archivePath);
 
-    DWORD createFlags = options.formatVersion == 4 ? MPQ_CREATE_ARCHIVE_V4 : MPQ_CREATE_ARCHIVE_V1;
-    if (options.listfile) createFlags |= MPQ_CREATE_LISTFILE;
+    SFILE_CREATE_MPQ create{};
+    create.cbSize = sizeof create;
+    create.dwMpqVersion = options.formatVersion == 4   ? MPQ_FORMAT_VERSION_4
+                          : options.formatVersion == 2 ? MPQ_FORMAT_VERSION_2
+                                                       : MPQ_FORMAT_VERSION_1;
+    create.dwStreamFlags = STREAM_PROVIDER_FLAT | BASE_PROVIDER_FILE;
+    // A list of decoys replaces the list's bytes where they lie: stored as
+    // they are.
+    create.dwFileFlags1 = !options.listfile       ? 0
+                          : options.decoyListfile ? MPQ_FILE_EXISTS
+                                                  : MPQ_FILE_EXISTS | MPQ_FILE_COMPRESS | MPQ_FILE_ENCRYPTED | MPQ_FILE_FIX_KEY;
+    create.dwFileFlags2 = 0;
+    create.dwFileFlags3 = options.signature ? MPQ_FILE_EXISTS : 0;
+    create.dwAttrFlags = 0;
+    create.dwSectorSize = 0x1000;
+    create.dwRawChunkSize = options.formatVersion == 4 ? 0x4000 : 0;
+    create.dwMaxFileCount = options.maxFiles;
     HANDLE archive = nullptr;
-    if (!SFileCreateArchive(archivePath.c_str(), createFlags, 16, &archive)) fail("cannot create " + archivePath.string());
+    if (!SFileCreateArchive2(archivePath.c_str(), &create, &archive)) fail("cannot create " + archivePath.string());
+    unitnames::completeLibrarySigning();
 
     for (const Member& member : members) {
         const auto [flags, compression] = storage(member.packing);
@@ -468,6 +502,7 @@ void writeMapArchive(const std::filesystem::path& path, const std::vector<Member
         }
     }
     if (!SFileCloseArchive(archive)) fail("cannot finish " + archivePath.string());
+    if (options.decoyListfile) writeDecoyNames(archivePath);
 
     if (options.mapHeader) {
         // The map header: a magic, then the rest of 512 bytes the archive
@@ -493,6 +528,63 @@ StoredExtent findStoredMember(const std::filesystem::path& path, const std::stri
     SFileCloseArchive(archive);
     if (!found) fail("cannot find " + name);
     return extent;
+}
+
+std::optional<std::string> readArchiveMember(const std::filesystem::path& path, const std::string& name,
+                                             std::uint16_t locale) {
+    HANDLE archive = nullptr;
+    if (!SFileOpenArchive(path.c_str(), 0, STREAM_FLAG_READ_ONLY | MPQ_OPEN_FORCE_MPQ_V1, &archive)) {
+        fail("cannot open " + path.string());
+    }
+    SFileSetLocale(locale);
+    HANDLE file = nullptr;
+    const bool found = SFileOpenFileEx(archive, name.c_str(), SFILE_OPEN_FROM_MPQ, &file);
+    SFileSetLocale(0);
+    std::optional<std::string> bytes;
+    DWORD stored = 0;
+    if (found && SFileGetFileInfo(file, SFileInfoLocale, &stored, sizeof stored, nullptr) && stored == locale) {
+        bytes.emplace(SFileGetFileSize(file, nullptr), '\0');
+        DWORD read = 0;
+        SFileReadFile(file, bytes->data(), static_cast<DWORD>(bytes->size()), &read, nullptr);
+        bytes->resize(read);
+    }
+    if (file != nullptr) SFileCloseFile(file);
+    SFileCloseArchive(archive);
+    return bytes;
+}
+
+std::vector<StoredMember> storedMembers(const std::filesystem::path& path) {
+    HANDLE archive = nullptr;
+    if (!SFileOpenArchive(path.c_str(), 0, STREAM_FLAG_READ_ONLY | MPQ_OPEN_FORCE_MPQ_V1, &archive)) {
+        fail("cannot open " + path.string());
+    }
+    const std::string bytes = readWholeFile(path);
+    ULONGLONG headerOffset = 0;
+    SFileGetFileInfo(archive, SFileMpqHeaderOffset, &headerOffset, sizeof headerOffset, nullptr);
+    std::vector<StoredMember> members;
+    SFILE_FIND_DATA found{};
+    HANDLE search = SFileFindFirstFile(archive, "*", &found, nullptr);
+    for (bool more = search != nullptr; more; more = SFileFindNextFile(search, &found)) {
+        HANDLE file = nullptr;
+        if (!SFileOpenFileEx(archive, found.cFileName, SFILE_OPEN_FROM_MPQ, &file)) continue;
+        StoredMember member;
+        ULONGLONG offset = 0;
+        DWORD size = 0;
+        SFileGetFileInfo(file, SFileInfoNameHash1, &member.nameA, sizeof member.nameA, nullptr);
+        SFileGetFileInfo(file, SFileInfoNameHash2, &member.nameB, sizeof member.nameB, nullptr);
+        SFileGetFileInfo(file, SFileInfoByteOffset, &offset, sizeof offset, nullptr);
+        SFileGetFileInfo(file, SFileInfoCompressedSize, &size, sizeof size, nullptr);
+        SFileGetFileInfo(file, SFileInfoFlags, &member.flags, sizeof member.flags, nullptr);
+        SFileCloseFile(file);
+        member.locale = found.lcLocale;
+        member.offset = offset;
+        const std::size_t at = static_cast<std::uint32_t>(headerOffset + offset);
+        if (at < bytes.size()) member.storedBytes = bytes.substr(at, size);
+        members.push_back(std::move(member));
+    }
+    if (search != nullptr) SFileFindClose(search);
+    SFileCloseArchive(archive);
+    return members;
 }
 
 void declareTableSizes(const std::filesystem::path& path, std::uint32_t hashTableEntries,

@@ -146,9 +146,19 @@ struct Member {
 };
 
 struct ArchiveOptions {
-    int formatVersion = 1;     // 1 or 4
+    int formatVersion = 1;     // 1, 2 or 4
     bool listfile = true;      // without one, members are found by name only
     bool mapHeader = false;    // a 512-byte map header in front of the archive
+    // A weak signature ("(signature)"), as some maps carry: the archive
+    // library signs the archive again whenever it writes it.
+    bool signature = false;
+    // A list of names that names other members than those the archive
+    // holds (decoys, of the same lengths), the real members unnamed there,
+    // as map protectors write it. Needs the listfile.
+    bool decoyListfile = false;
+    // The room of the hash table, at the least: the library rounds it up to
+    // a power of two, and keeps entries for its own members.
+    unsigned maxFiles = 16;
 };
 
 // The ways of storing a map that the tests and the fuzz seeds cover: every
@@ -174,6 +184,27 @@ struct StoredExtent {
     std::uint32_t key = 0;
 };
 StoredExtent findStoredMember(const std::filesystem::path& path, const std::string& name);
+
+// A member as the archive's hash table holds it: the hashes of its name, its
+// locale, and its bytes as they are stored, with their place and how they
+// are stored (for the members the tool writes, what it reads instead).
+struct StoredMember {
+    std::uint32_t nameA = 0;
+    std::uint32_t nameB = 0;
+    std::uint16_t locale = 0;
+    std::uint64_t offset = 0;
+    std::uint32_t flags = 0;
+    std::string storedBytes;
+    bool operator==(const StoredMember&) const = default;
+};
+// The bytes of the member `name` stored under `locale` in the archive at
+// `path`, as the archive library reads it; nothing where it holds none.
+std::optional<std::string> readArchiveMember(const std::filesystem::path& path, const std::string& name,
+                                             std::uint16_t locale = 0);
+// Every member of the archive at `path`, named or not, by its hash table
+// entries in their order, as the archive library reads the archive (format
+// 1).
+std::vector<StoredMember> storedMembers(const std::filesystem::path& path);
 
 // Damage for the tests of hostile archives, in an archive written above
 // (with or without a map header). Sets the numbers of hash and block table

@@ -1,0 +1,346 @@
+// A map translated whole (-f map): the built executable run on archives of
+// every variant and on folders, the map written read back by the tool and,
+// for archives, member by member through the archive library.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "archive/archive_cipher.h"
+#include "support/end_to_end.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+using namespace unitnames::testing;
+
+mw::UnitModification atLevel(std::string field, std::string value, std::int32_t level) {
+    mw::UnitModification modification = text(std::move(field), std::move(value));
+    modification.level = level;
+    return modification;
+}
+
+// A map with literal texts and references: names given as text, in both
+// members of units (the skin twin of format 3, in two sets) and an
+// ability's with levels; references to the default trigger strings (CR LF,
+// with a byte-order mark); a German table of its own (LF) that translates
+// one of them; its name in war3map.w3i; a script that references a number
+// no table holds (7); and members the tool never reads.
+std::vector<std::pair<std::string, std::string>> mapMembers() {
+    mw::UnitData units{2,
+                       {{"hfoo",
+                         {text("unam", "Footman"), text("upro", "TRIGSTR_001"), {"ugol", 0, "", 150},
+                          text("utub", "Strong.\nArmored.")}},
+                        {"hpea", {text("unam", "TRIGSTR_2"), text("unsf", "(Builder)")}}},
+                       {}};
+    mw::UnitData skin{3, {}, {}};
+    skin.customObjects.push_back({"h000hkni", {}, std::vector<mw::ModificationSet>{{0, {text("unam", "Knight")}},
+                                                                                   {1, {text("unam", "Knight")}}}});
+    mw::UnitData abilities{2, {}, {{"A000AHfn", {atLevel("anam", "Frost", 1)}}}, true};
+    std::string unitBytes = mw::encodeUnitData(units);
+    unitBytes += "after the last object";
+    return {
+        {"war3map.w3u", unitBytes},
+        {"war3mapSkin.w3u", mw::encodeUnitData(skin)},
+        {"war3map.w3a", mw::encodeUnitData(abilities)},
+        {"war3map.wts", "\xEF\xBB\xBFSTRING 1\r\n{\r\nSir Aldric\r\n}\r\n\r\nSTRING 2\r\n{\r\nVillager\r\n}\r\n\r\n"
+                        "STRING 3\r\n{\r\nThe Watch\r\n}\r\n"},
+        {"_Locales/deDE.w3mod/war3map.wts", "STRING 2\n{\nDorfbewohner\n}\n"},
+        {"war3map.w3i", mw::encodeMapInfo({"TRIGSTR_003", "Author", "", "", ""})},
+        {"war3map.j", "call DisplayTextToForce(GetPlayersAll(), \"TRIGSTR_007\")\n"},
+        {"war3map.w3e", std::string("W3E!\0\x01\xFF terrain", 14)},
+        {"war3mapImported/icon.blp", "BLP1 an imported icon"},
+    };
+}
+
+std::vector<mw::Member> archived(const std::vector<std::pair<std::string, std::string>>& files) {
+    std::vector<mw::Member> members;
+    for (const auto& [name, bytes] : files) {
+        std::string member = name;
+        std::replace(member.begin(), member.end(), '/', '\\');
+        members.push_back({member, bytes});
+    }
+    return members;
+}
+
+// The catalog entry of `context` translated: its msgstr replaced.
+std::string translate(std::string catalog, const std::vector<std::pair<std::string, std::string>>& translations) {
+    for (const auto& [context, translation] : translations) {
+        const std::size_t entry = catalog.find("msgctxt \"" + context + "\"\n");
+        EXPECT_NE(entry, std::string::npos) << context;
+        const std::size_t msgstr = catalog.find("\nmsgstr ", entry) + 1;
+        std::size_t end = catalog.find('\n', msgstr);
+        while (end != std::string::npos && end + 1 < catalog.size() && catalog[end + 1] == '"') {
+            end = catalog.find('\n', end + 1);
+        }
+        catalog.replace(msgstr, end - msgstr, "msgstr \"" + translation + "\"");
+    }
+    return catalog;
+}
+
+const std::vector<std::pair<std::string, std::string>> kTranslations = {
+    {"hfoo/unam", "Fußsoldat"},                          // literal
+    {"hfoo/upro", "Herr Aldric"},                        // a reference
+    {"hfoo/utub", "\"\n\"Stark.\\n\"\n\"Gepanzert."},  // literal, two lines
+    {"h000hkni/unam", "Ritter"},                         // literal, in the skin twin's set 0
+    {"h000hkni/unam/1", "Ritter"},                       // and set 1
+    {"A000AHfn/anam:1", "Frost"},                        // literal, shown as translated already
+    {"war3map.w3i", "Die Wache"},                        // the map's own text
+};
+
+// The msgstr of the entry of `context`, as the catalog writes it.
+std::string msgstrOf(const std::string& catalog, const std::string& context) {
+    const std::size_t entry = catalog.find("msgctxt \"" + context + "\"\n");
+    if (entry == std::string::npos) return "(no entry)";
+    const std::size_t msgstr = catalog.find("\nmsgstr ", entry) + 1;
+    const std::size_t end = catalog.find("\n\n", msgstr);
+    return catalog.substr(msgstr, end == std::string::npos ? std::string::npos : end - msgstr);
+}
+
+// Each text of a map's report in JSON: "<object>/<field>/<set>" or the
+// member of a text of the map's own, and the text.
+std::map<std::string, std::string> texts(const std::string& jsonLines) {
+    std::map<std::string, std::string> shown;
+    for (const nlohmann::json& record : jsonRecords(jsonLines)) {
+        const std::string key = record.contains("field") ? record["object"].get<std::string>() + "/" +
+                                                               record["field"].get<std::string>() + "/" +
+                                                               std::to_string(record["set"].get<int>())
+                                                         : record["member"].get<std::string>();
+        shown[key] = record["text"].get<std::string>();
+    }
+    return shown;
+}
+
+// An archive's members, but those of the names given (written by the run,
+// or by the archive library itself), by the hashes of their names and
+// their locales.
+std::vector<mw::StoredMember> membersBut(const fs::path& archive, std::vector<std::string> names) {
+    names.insert(names.end(), {"(listfile)", "(attributes)", "(signature)"});
+    std::set<std::pair<std::uint32_t, std::uint32_t>> left;
+    for (const std::string& name : names) {
+        left.insert({unitnames::hashMemberName(name, unitnames::NameHash::kNameA),
+                     unitnames::hashMemberName(name, unitnames::NameHash::kNameB)});
+    }
+    std::vector<mw::StoredMember> members;
+    for (mw::StoredMember& member : mw::storedMembers(archive)) {
+        if (left.count({member.nameA, member.nameB}) == 0) members.push_back(std::move(member));
+    }
+    std::sort(members.begin(), members.end(), [](const mw::StoredMember& a, const mw::StoredMember& b) {
+        return std::tie(a.nameA, a.nameB, a.locale) < std::tie(b.nameA, b.nameB, b.locale);
+    });
+    return members;
+}
+
+std::string notice(const std::string& catalog, int blocks, const std::string& output, int literals,
+                   const std::string& members, int kept = 0, int unmatched = 0) {
+    const auto count = [](int n, const std::string& one, const std::string& many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    return "unitnames: " + catalog + ": " + count(blocks, "block", "blocks") + " of trigger strings written into " +
+           output + ", " +
+           count(literals, "literal text of the object data turned into a reference",
+                 "literal texts of the object data turned into references") +
+           "; members written: " + members +
+           "; not written: 0 fuzzy entries, " +
+           count(unmatched, "entry that matches no name of the map", "entries that match no name of the map") + ", " +
+           count(kept, "literal text that no number or table can take", "literal texts that no number or table can take") +
+           ", 0 numbers with two translations (the first kept)\n";
+}
+
+class TranslatedMap : public EndToEnd {
+protected:
+    // Files that a run left behind in the maps' folder.
+    std::vector<std::string> temporaryFiles() const {
+        std::vector<std::string> left;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(maps_)) {
+            if (entry.path().filename().string().find(".unitnames-") != std::string::npos) {
+                left.push_back(entry.path().string());
+            }
+        }
+        return left;
+    }
+
+    // The map, as an archive or a folder.
+    fs::path makeMap(bool folder, const std::vector<std::pair<std::string, std::string>>& files,
+                     const mw::ArchiveOptions& options = {}, const std::string& name = "map.w3x") {
+        return folder ? writeFolder(files, name) : writeMap(archived(files), options, name);
+    }
+
+    // A catalog of every text of `map` in `language` (none: a template),
+    // translated.
+    void writeCatalog(const fs::path& map, const std::string& language, const std::string& catalog,
+                      const std::vector<std::pair<std::string, std::string>>& translations = kTranslations) {
+        std::vector<std::string> args = {"-a", "-f", "po", "-o", catalog};
+        if (!language.empty()) args.insert(args.end(), {"-l", language});
+        args.push_back(map.string());
+        const ToolResult result = run(args);
+        ASSERT_EQ(result.exitStatus, 0) << result.err;
+        writeFile(work_ / catalog, translate(readFile(work_ / catalog), translations));
+    }
+
+    std::map<std::string, std::string> shownTexts(const fs::path& map, const std::string& language) {
+        std::vector<std::string> args = {"-a", "-f", "json", "-o", "-"};
+        if (!language.empty()) args.insert(args.end(), {"-l", language});
+        args.push_back(map.string());
+        const ToolResult result = run(args);
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        return texts(result.rawOut);
+    }
+};
+
+// The translator's loop ending in the map: into a language the map carries
+// (its table keeps its LF line ends), into one it lacks (a new table), and
+// into the default texts (a map translated in place); archives and folders.
+// Literal texts become references whose blocks hold the translation, and in
+// the default table the literal text, so that every other language shows
+// what it showed before. Written again with the same catalog, nothing
+// changes; a catalog of the map written gives back every translation.
+TEST_F(TranslatedMap, WritesACatalogIntoTheMap) {
+    struct Case {
+        std::string language;
+        std::string table;  // the member the translations go to
+        std::string written;  // the German table, or the new one
+        int blocks;
+    };
+    const std::vector<Case> cases = {
+        {"deDE", "_Locales/deDE.w3mod/war3map.wts",
+         "STRING 2\n{\nDorfbewohner\n}\n\nSTRING 1\n{\nHerr Aldric\n}\n\nSTRING 3\n{\nDie Wache\n}\n\n"
+         "STRING 8\n{\nFußsoldat\n}\n\nSTRING 9\n{\nStark.\nGepanzert.\n}\n\nSTRING 10\n{\nRitter\n}\n\n"
+         "STRING 11\n{\nRitter\n}\n",
+         6},
+        {"frFR", "_Locales/frFR.w3mod/war3map.wts",
+         "\xEF\xBB\xBFSTRING 1\r\n{\r\nHerr Aldric\r\n}\r\n\r\nSTRING 3\r\n{\r\nDie Wache\r\n}\r\n\r\n"
+         "STRING 8\r\n{\r\nFußsoldat\r\n}\r\n\r\nSTRING 9\r\n{\r\nStark.\r\nGepanzert.\r\n}\r\n\r\n"
+         "STRING 10\r\n{\r\nRitter\r\n}\r\n\r\nSTRING 11\r\n{\r\nRitter\r\n}\r\n",
+         6},
+        {"", "war3map.wts",
+         "\xEF\xBB\xBFSTRING 1\r\n{\r\nHerr Aldric\r\n}\r\n\r\nSTRING 2\r\n{\r\nVillager\r\n}\r\n\r\n"
+         "STRING 3\r\n{\r\nDie Wache\r\n}\r\n\r\nSTRING 8\r\n{\r\nFußsoldat\r\n}\r\n\r\n"
+         "STRING 9\r\n{\r\nStark.\r\nGepanzert.\r\n}\r\n\r\nSTRING 10\r\n{\r\nRitter\r\n}\r\n\r\n"
+         "STRING 11\r\n{\r\nRitter\r\n}\r\n",
+         6},
+    };
+    const std::string defaultWithLiterals =
+        "\xEF\xBB\xBFSTRING 1\r\n{\r\nSir Aldric\r\n}\r\n\r\nSTRING 2\r\n{\r\nVillager\r\n}\r\n\r\n"
+        "STRING 3\r\n{\r\nThe Watch\r\n}\r\n\r\nSTRING 8\r\n{\r\nFootman\r\n}\r\n\r\n"
+        "STRING 9\r\n{\r\nStrong.\r\nArmored.\r\n}\r\n\r\nSTRING 10\r\n{\r\nKnight\r\n}\r\n\r\n"
+        "STRING 11\r\n{\r\nKnight\r\n}\r\n";
+    for (const Case& c : cases) {
+        for (const bool folder : {false, true}) {
+            SCOPED_TRACE((c.language.empty() ? "the default texts" : c.language) + (folder ? ", a folder" : ", an archive"));
+            fs::remove_all(maps_);
+            fs::create_directories(maps_);
+            const fs::path map = makeMap(folder, mapMembers());
+            const std::string catalog = (c.language.empty() ? "default" : c.language) + ".po";
+            writeCatalog(map, c.language, catalog);
+            const std::map<std::string, std::string> germanBefore = shownTexts(map, "deDE");
+            const std::map<std::string, std::string> defaultBefore = shownTexts(map, "");
+            const std::vector<mw::StoredMember> kept =
+                folder ? std::vector<mw::StoredMember>{}
+                       : membersBut(map, {"war3map.wts", "war3map.w3u", "war3mapSkin.w3u", "_Locales\\deDE.w3mod\\war3map.wts",
+                                          "_Locales\\frFR.w3mod\\war3map.wts"});
+            const std::vector<std::pair<std::string, std::string>> filesBefore =
+                folder ? snapshot(map) : std::vector<std::pair<std::string, std::string>>{};
+
+            // In place for a folder; for an archive, a new one.
+            const fs::path written = folder ? map : maps_ / "translated.w3x";
+            std::vector<std::string> args = {"-a", "-f", "map", "-c", catalog, "-o", written.string()};
+            if (!c.language.empty()) args.insert(args.end(), {"-l", c.language});
+            args.push_back(map.string());
+            ToolResult result = run(args);
+            ASSERT_EQ(result.exitStatus, 0) << result.err;
+            std::string table = c.table;
+            if (!folder) std::replace(table.begin(), table.end(), '/', '\\');
+            std::string members = table + (c.language == "frFR" ? " (new)" : "");
+            if (!c.language.empty()) members += ", war3map.wts";
+            members += ", war3map.w3u, war3mapSkin.w3u";
+            EXPECT_EQ(result.err, notice(catalog, c.blocks, written.string(), 4, members));
+
+            // The tables, read back from the map.
+            const auto member = [&](const std::string& name) {
+                if (folder) return readFile(map / name);
+                std::string archived = name;
+                std::replace(archived.begin(), archived.end(), '/', '\\');
+                return mw::readArchiveMember(written, archived).value_or("(none)");
+            };
+            EXPECT_EQ(member(c.table), c.written);
+            if (!c.language.empty()) {
+                EXPECT_EQ(member("war3map.wts"), defaultWithLiterals);
+            }
+            // Every text in the language translated; every other language,
+            // and the default texts with a language, as before.
+            std::map<std::string, std::string> translated = c.language.empty() ? defaultBefore : germanBefore;
+            if (c.language == "frFR") translated = defaultBefore;
+            translated["hfoo/unam/0"] = "Fußsoldat";
+            translated["hfoo/upro/0"] = "Herr Aldric";
+            translated["hfoo/utub/0"] = "Stark.\nGepanzert.";
+            translated["h000hkni/unam/0"] = translated["h000hkni/unam/1"] = "Ritter";
+            translated["war3map.w3i"] = "Die Wache";
+            EXPECT_EQ(shownTexts(written, c.language), translated);
+            if (!c.language.empty()) {
+                EXPECT_EQ(shownTexts(written, ""), defaultBefore);
+                if (c.language != "deDE") {
+                    EXPECT_EQ(shownTexts(written, "deDE"), germanBefore);
+                }
+            }
+            // A language's catalog of the map written gives back every
+            // translation written (not the literal text shown as translated
+            // already, which stays literal).
+            if (!c.language.empty()) {
+                result = run({"-a", "-f", "po", "-l", c.language, "-o", "again.po", written.string()});
+                ASSERT_EQ(result.exitStatus, 0) << result.err;
+                const std::string translatedCatalog = readFile(work_ / catalog);
+                const std::string again = readFile(work_ / "again.po");
+                for (const auto& [context, translation] : kTranslations) {
+                    if (context == "A000AHfn/anam:1") continue;
+                    EXPECT_EQ(msgstrOf(again, context), msgstrOf(translatedCatalog, context)) << context;
+                }
+            }
+
+            // Every other member kept.
+            if (folder) {
+                std::vector<std::pair<std::string, std::string>> filesAfter = snapshot(map);
+                std::map<std::string, std::string> before(filesBefore.begin(), filesBefore.end());
+                for (const auto& [name, bytes] : filesAfter) {
+                    if (name == c.table || name == "war3map.wts" || name == "war3map.w3u" || name == "war3mapSkin.w3u" ||
+                        name == "_Locales/frFR.w3mod") {
+                        continue;
+                    }
+                    EXPECT_EQ(before.count(name), 1u) << name;
+                    if (before.count(name) != 0) {
+                        EXPECT_EQ(before[name], bytes) << name;
+                    }
+                }
+            } else {
+                EXPECT_EQ(membersBut(written, {"war3map.wts", "war3map.w3u", "war3mapSkin.w3u",
+                                               "_Locales\\deDE.w3mod\\war3map.wts", "_Locales\\frFR.w3mod\\war3map.wts"}),
+                          kept);
+            }
+
+            // Written again: without a language, the catalog matches no text
+            // any more; with one, nothing changes.
+            const std::string again = mapContents(written);
+            args[args.size() - 1] = written.string();
+            result = run(args);
+            // The map shows every translation already: nothing is written.
+            // Without a language its default texts are the translations
+            // now, and the catalog's entries match none of them but the
+            // literal text it shows as translated.
+            EXPECT_EQ(result.exitStatus, 0) << result.err;
+            EXPECT_EQ(result.err, notice(catalog, 0, written.string(), 0, "none", 0,
+                                         c.language.empty() ? 6 : 0));
+            EXPECT_EQ(mapContents(written), again);
+            EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+        }
+    }
+}
+
+}  // namespace
