@@ -344,3 +344,74 @@ TEST_F(TranslatedMap, WritesACatalogIntoTheMap) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every way of storing a map the tool reads, and those that archive
+// libraries and protectors make harder to write: a weak signature, which the
+// archive library makes again; a list of decoy names, the real members
+// unnamed there; format 2 and 4, behind a map header or not; a language's
+// table stored under its locale ID, as older editors stored it. The archive
+// written holds every other member as it was (by every name hash and
+// locale, named or not), and the bytes before its header; and the archive
+// itself, written over, too.
+TEST_F(TranslatedMap, KeepsEveryOtherMemberOfAnArchive) {
+    struct Case {
+        std::string name;
+        mw::Packing packing;
+        mw::ArchiveOptions options;
+    };
+    std::vector<Case> cases;
+    for (const mw::ArchiveVariant& variant : mw::archiveVariants()) cases.push_back({variant.name, variant.packing, variant.options});
+    cases.push_back({"signature", mw::Packing::kZlib, {.signature = true}});
+    cases.push_back({"decoy_listfile", mw::Packing::kZlib, {.decoyListfile = true}});
+    cases.push_back({"version2_map_header", mw::Packing::kZlib, {.formatVersion = 2, .mapHeader = true}});
+    cases.push_back({"version2", mw::Packing::kZlib, {.formatVersion = 2}});
+    cases.push_back({"version4_map_header", mw::Packing::kZlibEncrypted, {.formatVersion = 4, .mapHeader = true}});
+    std::vector<std::pair<std::string, std::string>> files = mapMembers();
+    for (const bool olderLanguage : {false, true}) {
+        for (const Case& c : cases) {
+            // The library's tables of format 4 keep one member per name.
+            if (olderLanguage && c.options.formatVersion == 4) continue;
+            SCOPED_TRACE(c.name + (olderLanguage ? ", German under its locale ID" : ""));
+            fs::remove_all(maps_);
+            fs::create_directories(maps_);
+            std::vector<mw::Member> members = archived(files);
+            for (mw::Member& member : members) member.packing = c.packing;
+            if (olderLanguage) {
+                const auto german = std::find_if(members.begin(), members.end(),
+                                                 [](const mw::Member& m) { return m.name.starts_with("_Locales"); });
+                german->name = "war3map.wts";
+                german->locale = 0x0407;
+            }
+            const fs::path map = writeMap(members, c.options);
+            writeCatalog(map, "deDE", "de.po");
+            const std::string before = readFile(map);
+            const std::vector<std::string> written = {"war3map.wts", "war3map.w3u", "war3mapSkin.w3u",
+                                                      "_Locales\\deDE.w3mod\\war3map.wts"};
+            const std::vector<mw::StoredMember> kept = membersBut(map, written);
+            const fs::path translated = maps_ / "translated.w3x";
+            for (const fs::path& output : {translated, map}) {
+                SCOPED_TRACE(output == map ? "the archive written over" : "a new archive");
+                const ToolResult result = run({"-a", "-f", "map", "-c", "de.po", "-l", "deDE", "-o", output.string(), map.string()});
+                ASSERT_EQ(result.exitStatus, 0) << result.err;
+                const std::string table = olderLanguage ? "war3map.wts (locale 0x0407)" : "_Locales\\deDE.w3mod\\war3map.wts";
+                EXPECT_EQ(result.err, notice("de.po", 6, output.string(), 4,
+                                             table + ", war3map.wts, war3map.w3u, war3mapSkin.w3u"));
+                EXPECT_EQ(membersBut(output, written), kept);
+                const std::size_t header = c.options.mapHeader ? 512 : 0;
+                EXPECT_EQ(readFile(output).substr(0, header), before.substr(0, header));
+                if (c.options.signature) {
+                    EXPECT_TRUE(mw::weakSignatureHolds(output));
+                }
+                const std::map<std::string, std::string> german = shownTexts(output, "deDE");
+                EXPECT_EQ(german.at("hfoo/unam/0"), "Fußsoldat");
+                EXPECT_EQ(german.at("war3map.w3i"), "Die Wache");
+                EXPECT_EQ(shownTexts(output, "").at("hfoo/unam/0"), "Footman");
+                EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+            }
+        }
+    }
+}
+
+}  // namespace

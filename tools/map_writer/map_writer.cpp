@@ -553,6 +553,14 @@ std::optional<std::string> readArchiveMember(const std::filesystem::path& path, 
     return bytes;
 }
 
+bool weakSignatureHolds(const std::filesystem::path& path) {
+    HANDLE archive = nullptr;
+    if (!SFileOpenArchive(path.c_str(), 0, STREAM_FLAG_READ_ONLY, &archive)) fail("cannot open " + path.string());
+    const DWORD verdict = SFileVerifyArchive(archive);
+    SFileCloseArchive(archive);
+    return verdict == ERROR_WEAK_SIGNATURE_OK;
+}
+
 std::vector<StoredMember> storedMembers(const std::filesystem::path& path) {
     HANDLE archive = nullptr;
     if (!SFileOpenArchive(path.c_str(), 0, STREAM_FLAG_READ_ONLY | MPQ_OPEN_FORCE_MPQ_V1, &archive)) {

@@ -201,6 +201,9 @@ struct StoredMember {
 // `path`, as the archive library reads it; nothing where it holds none.
 std::optional<std::string> readArchiveMember(const std::filesystem::path& path, const std::string& name,
                                              std::uint16_t locale = 0);
+// Whether the weak signature of the archive at `path` holds: the archive
+// library's verdict.
+bool weakSignatureHolds(const std::filesystem::path& path);
 // Every member of the archive at `path`, named or not, by its hash table
 // entries in their order, as the archive library reads the archive (format
 // 1).
