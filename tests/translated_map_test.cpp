@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -412,6 +413,190 @@ TEST_F(TranslatedMap, KeepsEveryOtherMemberOfAnArchive) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+const std::string kUsageStart = "usage: unitnames ";
+
+// What the command line refuses of -f map, before anything is read: the
+// usage, status 2.
+TEST_F(TranslatedMap, RefusesAMapItCannotWriteFromItsCommandLine) {
+    const fs::path archive = makeMap(false, mapMembers(), {}, "archive.w3x");
+    const fs::path folder = makeMap(true, mapMembers(), {}, "folder.w3x");
+    writeFile(work_ / "de.po", "msgid \"\"\nmsgstr \"\"\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {{"-f", "map", "-c", "de.po", archive.string()},
+         "-f map: needs the map to write (-o MAP): the map itself, or for an archive a new one"},
+        {{"-f", "map", "-o", "x.w3x", archive.string()}, "-f map: needs a catalog (-c FILE) whose translations the map takes"},
+        {{"-f", "map", "-c", "de.po", "-o", "-", archive.string()},
+         "-o -: -f map writes a map, not standard output: name the map to write"},
+        {{"-f", "map", "-c", "de.po", "--output=new.w3x", folder.string()},
+         "--output=new.w3x: a map folder is translated in place: with -f map, -o names the folder itself"},
+        {{"-f", "map", "-c", "de.po", "-l", "all", "-o", "x.w3x", archive.string()},
+         "-l all: cannot go with -f map: a run writes one language into the map; write one language at a time"},
+        {{"-c", "de.po", archive.string()},
+         "-c de.po: goes with -f wts and -f map only: a catalog is written into a trigger-string table or into the map"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        const std::string before = mapContents(archive) + mapContents(folder);
+        const ToolResult result = run(c.args);
+        EXPECT_EQ(result.exitStatus, 2);
+        EXPECT_TRUE(result.err.starts_with("unitnames: " + c.error + "\n" + kUsageStart)) << result.err;
+        EXPECT_EQ(mapContents(archive) + mapContents(folder), before);
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+    }
+}
+
+// A map the tool reads but cannot write: one message, status 1, the map and
+// what the output held as they were, nothing left behind.
+TEST_F(TranslatedMap, RefusesAMapItCannotWrite) {
+    std::vector<std::pair<std::string, std::string>> cut = mapMembers();
+    const std::size_t end = cut[0].second.find("(Builder)") + 4;
+    cut[0].second.resize(end);
+    std::vector<std::pair<std::string, std::string>> scriptFolder = mapMembers();
+    scriptFolder.push_back({"war3map.j/", ""});
+    std::erase_if(scriptFolder, [](const auto& file) { return file.first == "war3map.j"; });
+    struct Case {
+        std::string name;
+        std::function<fs::path()> make;
+        std::vector<std::string> options;
+        std::string error;  // after "unitnames: <map>"
+        ToolLimits limits = {};
+    };
+    const std::vector<Case> cases = {
+        {"tables without room for a new member",
+         [&] {
+             // 15 members and the list of names: a hash table of 16.
+             std::vector<std::pair<std::string, std::string>> full = mapMembers();
+             for (int i = 0; full.size() < 15; ++i) full.push_back({"war3mapImported/filler" + std::to_string(i), "."});
+             return makeMap(false, full, {.maxFiles = 15});
+         },
+         {"-l", "frFR"},
+         ": cannot write the translated map: its tables have no room for another member; nothing is written"},
+        {"tables that protectors hide",
+         [&] {
+             const fs::path map = makeMap(false, mapMembers());
+             mw::declareTableSizes(map, 0x1000, 0);
+             return map;
+         },
+         {"-l", "deDE"},
+         ": cannot write the translated map: the archive library takes its tables for damaged or protected ones, "
+         "and writes no such archive; nothing is written"},
+        {"object data that ends early",
+         [&] { return makeMap(false, cut); },
+         {"-l", "deDE"},
+         ": war3map.w3u: unit data ends at byte " + std::to_string(end) +
+             " before its counts are used up (a read at byte " + std::to_string(end - 4) +
+             " passes its end); nothing is written"},
+        {"a script that is a folder",
+         [&] { return makeMap(true, scriptFolder); },
+         {"-l", "deDE"},
+         ": war3map.j: cannot open: it is a directory, not a file; nothing is written"},
+        {"an archive on a full disk",
+         [&] { return makeMap(false, mapMembers()); },
+         {"-l", "deDE"},
+         "",
+         {.fileSizeBytes = 1000}},
+        {"a folder on a full disk",
+         [&] { return makeMap(true, mapMembers()); },
+         {"-l", "deDE"},
+         ": _Locales/deDE.w3mod/war3map.wts: cannot write: File too large; the map is left as it was",
+         // Room for the message on standard error (a file, here).
+         {.fileSizeBytes = 170}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(maps_);
+        fs::create_directories(maps_);
+        const fs::path map = c.make();
+        writeCatalog(fs::is_directory(map) || c.name.find("ends early") != std::string::npos ? makeMap(true, mapMembers(), {}, "catalog.w3x") : map,
+                     c.options.size() > 1 && c.options[1] == "frFR" ? "frFR" : "deDE", "de.po");
+        const fs::path output = fs::is_directory(map) ? map : maps_ / "translated.w3x";
+        writeFile(maps_ / "translated.w3x.before", "");
+        if (!fs::is_directory(map)) writeFile(output, "an earlier map");
+        const std::string before = mapContents(map);
+        std::vector<std::string> args = {"-a", "-f", "map", "-c", "de.po", "-o", output.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.push_back(map.string());
+        const ToolResult result = run(args, c.limits);
+        EXPECT_EQ(result.exitStatus, 1);
+        const std::string error = c.error.empty() ? output.string() + ": cannot write: File too large; left as it was"
+                                                  : map.string() + c.error;
+        EXPECT_EQ(result.err, "unitnames: " + error + "\n");
+        EXPECT_EQ(mapContents(map), before);
+        if (!fs::is_directory(map)) {
+            EXPECT_EQ(readFile(output), "an earlier map");
+        }
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+    }
+}
+
+// Translated literal texts that stay literal, counted: one with a line
+// that would end its block, which no table can hold; and any, where the
+// map uses the highest number a table reads already.
+TEST_F(TranslatedMap, CountsTheLiteralTextsItCannotTurnIntoReferences) {
+    std::vector<std::pair<std::string, std::string>> closing = mapMembers();
+    closing[0].second = mw::encodeUnitData({2, {{"hfoo", {text("unam", "Footman"), text("utub", "Strong.\n}")}}}, {}});
+    std::vector<std::pair<std::string, std::string>> highest = mapMembers();
+    highest.push_back({"war3map.lua", "DisplayText(\"TRIGSTR_2147483647\")"});
+    for (const auto& [files, kept] : {std::pair{closing, 1}, std::pair{highest, 4}}) {
+        SCOPED_TRACE(kept);
+        fs::remove_all(maps_);
+        fs::create_directories(maps_);
+        const fs::path map = makeMap(true, files);
+        writeCatalog(map, "deDE", "de.po",
+                     {{"hfoo/unam", "Fußsoldat"}, {"hfoo/utub", "\"\n\"Stark.\\n\"\n\"Zu"}, {"h000hkni/unam", "Ritter"},
+                      {"h000hkni/unam/1", "Ritter"}});
+        const ToolResult result = run({"-a", "-f", "map", "-c", "de.po", "-l", "deDE", "-o", map.string(), map.string()});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        const int turned = kept == 1 ? 3 : 0;
+        EXPECT_EQ(result.err, notice("de.po", turned, map.string(), turned,
+                                     turned == 0 ? "none"
+                                                 : "_Locales/deDE.w3mod/war3map.wts, war3map.wts, war3map.w3u, "
+                                                   "war3mapSkin.w3u",
+                                     kept));
+        if (kept == 1) {
+            EXPECT_EQ(shownTexts(map, "deDE").at("hfoo/utub/0"), "Strong.\n}");
+        }
+    }
+}
+
+// Interrupted while it writes an archive: the map and the output as they
+// were, the temporary copy removed.
+TEST_F(TranslatedMap, AnInterruptedRunLeavesTheMapAsItWas) {
+    if (underRunner()) GTEST_SKIP() << "signals reach the emulator, not the program";
+    std::vector<std::pair<std::string, std::string>> files = mapMembers();
+    // Large enough to be caught while its copy is made.
+    files.push_back({"war3map.w3e", std::string(std::size_t{200} << 20, 'T')});
+    const fs::path map = makeMap(false, files, {});
+    writeCatalog(map, "deDE", "de.po");
+    const fs::path output = maps_ / "translated.w3x";
+    writeFile(output, "an earlier map");
+    const std::string before = readFile(map);
+    const auto started = startTool({"-a", "-f", "map", "-c", "de.po", "-l", "deDE", "-o", output.string(), map.string()}, work_);
+    bool sent = false;
+    for (int wait = 0; wait < 200000 && !sent; ++wait) {
+        if (!temporaryFiles().empty()) {
+            sent = kill(started.pid, SIGTERM) == 0;
+            break;
+        }
+        usleep(100);
+    }
+    const ToolResult result = finishTool(started);
+    ASSERT_TRUE(sent) << result.err;
+    EXPECT_EQ(result.exitStatus, 128 + SIGTERM);
+    EXPECT_EQ(result.err, "unitnames: " + output.string() + ": interrupted before the translated map was written; left as it was\n");
+    EXPECT_EQ(readFile(output), "an earlier map");
+    EXPECT_EQ(readFile(map), before);
+    EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
 }
 
 }  // namespace

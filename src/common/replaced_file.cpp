@@ -37,6 +37,7 @@ ReplacedFile::ReplacedFile(std::filesystem::path path, const std::string& interr
     std::error_code ignored;
     if (std::filesystem::is_directory(path_, ignored)) throw RunError(displayPath(path_), "cannot create: Is a directory");
     if (!platform::mayReplace(path_)) throw RunError(displayPath(path_), "cannot replace: Permission denied");
+    platform::failWritesPastFileSizeLimit();
     platform::installInterruptHandlers();
     for (int attempt = 0; file_ == platform::kNoFile; ++attempt) {
         temporaryPath_ = temporaryPathFor(path_);
