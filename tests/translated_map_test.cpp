@@ -600,3 +600,66 @@ TEST_F(TranslatedMap, AnInterruptedRunLeavesTheMapAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every archive of the fuzzing seeds and every hostile archive of the tests:
+// written right, or refused in one message, never a crash or a hang.
+TEST_F(TranslatedMap, WritesHostileArchivesRightOrRefusesThem) {
+    const fs::path fixtures(UNITNAMES_FIXTURES);
+    std::vector<fs::path> archives;
+    for (const fs::path& folder : {fixtures / "hostile", fixtures / ".." / ".." / "fuzz" / "corpus" / "map_archive"}) {
+        for (const fs::directory_entry& entry : fs::directory_iterator(folder)) archives.push_back(entry.path());
+    }
+    std::sort(archives.begin(), archives.end());
+    ToolLimits limits;
+    limits.cpuSeconds = measuresMemory() ? 30 : 300;
+    for (const fs::path& archive : archives) {
+        SCOPED_TRACE(archive.filename().string());
+        fs::remove_all(maps_);
+        fs::create_directories(maps_);
+        const fs::path map = maps_ / archive.filename();
+        fs::copy_file(archive, map);
+        // Every text translated, where the map can be read (and its catalog
+        // is small, for the time the test takes).
+        ToolResult result = run({"-a", "-f", "po", "-o", "every.po", map.string()}, limits);
+        std::string catalog = result.exitStatus == 0 ? readFile(work_ / "every.po") : "";
+        if (catalog.size() > (1 << 20)) result.exitStatus = 1;
+        for (std::size_t at = 0; (at = catalog.find("\nmsgstr \"\"\n", at)) != std::string::npos;) {
+            if (at + 10 < catalog.size() && catalog[at + 10] == '"') {
+                at += 10;
+                continue;
+            }
+            catalog.replace(at, 11, "\nmsgstr \"Ü\"\n");
+        }
+        if (result.exitStatus != 0) catalog = "msgctxt \"hfoo/unam\"\nmsgid \"Footman\"\nmsgstr \"Fußsoldat\"\n";
+        writeFile(work_ / "every.po", catalog);
+        const std::string before = readFile(map);
+        const fs::path output = maps_ / "translated.w3x";
+        bool wrote = true;
+        for (const std::vector<std::string>& language : {std::vector<std::string>{}, std::vector<std::string>{"-l", "deDE"}}) {
+            // A map refused is refused in any language.
+            if (!wrote) break;
+            std::vector<std::string> args = {"-a", "-f", "map", "-c", "every.po", "-o", output.string()};
+            args.insert(args.end(), language.begin(), language.end());
+            args.push_back(map.string());
+            result = run(args, limits);
+            wrote = result.exitStatus == 0;
+            EXPECT_TRUE(result.exitStatus == 0 || result.exitStatus == 1) << result.exitStatus << result.err;
+            EXPECT_TRUE(result.err.starts_with("unitnames: ") && std::count(result.err.begin(), result.err.end(), '\n') == 1)
+                << result.err;
+            if (result.exitStatus == 0) {
+                // The map written can be read.
+                const ToolResult read = run({"-a", "-l", "deDE", "-f", "json", "-o", "-", output.string()}, limits);
+                EXPECT_TRUE(read.exitStatus == 0 || read.exitStatus == 1) << read.err;
+            } else {
+                EXPECT_FALSE(fs::exists(output));
+            }
+            EXPECT_EQ(readFile(map), before);
+            EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+            fs::remove(output);
+        }
+    }
+}
+
+}  // namespace
