@@ -1,8 +1,10 @@
 // The whole run over an arbitrary archive file, every text it shows in every
 // language it carries (the members that use the map's own texts among what
 // is read): the archive library's own parsing of hostile archives, then the
-// tool's. Each input is written to a file in a private directory, which is
-// also the working directory.
+// tool's; then the archive translated (-f map) with a catalog of every text
+// it shows, each translated, through the archive library's writing. Each
+// input is written to a file in a private directory, which is also the
+// working directory.
 #include <unistd.h>
 
 #include <cstddef>
@@ -73,8 +75,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool reportWritten = failure.empty() || failure.find(" data ends at byte") != std::string::npos ||
                                failure.find("; the report holds the texts of the objects") != std::string::npos;
     if (!reportWritten) check(readFile("out.txt") == kOldReport);
+
+    // Translated, where the map gives a catalog: every entry's text
+    // translated, into German, as a new archive.
+    unitnames::ObjectKindSet everything = unitnames::ObjectKindSet::all();
+    everything.add(unitnames::kMapKind);
+    try {
+        unitnames::runUnitNames("map.w3x", {.reportPath = "every.po", .format = unitnames::ReportFormat::kPo,
+                                            .kinds = everything, .fields = unitnames::FieldChoice::every()});
+        std::string catalog = readFile("every.po");
+        for (std::size_t at = 0; (at = catalog.find("\nmsgstr \"\"\n", at)) != std::string::npos; at += 11) {
+            if (at + 11 >= catalog.size() || catalog[at + 11] != '"') catalog.replace(at, 11, "\nmsgstr \"\xC3\x9C\"\n");
+        }
+        std::ofstream("every.po", std::ios::binary | std::ios::trunc) << catalog;
+        unitnames::runUnitNames("map.w3x", {.reportPath = "translated.w3x", .format = unitnames::ReportFormat::kMap,
+                                            .locales = {unitnames::LocaleChoice::Kind::kOne, "deDE"},
+                                            .kinds = everything, .fields = unitnames::FieldChoice::every(),
+                                            .catalogPath = "every.po"});
+    } catch (const unitnames::RunError&) {
+        // Refused: nothing written.
+        check(!fs::exists("translated.w3x"));
+    } catch (const std::bad_alloc&) {
+    }
     check(fs::file_size("map.w3x") == size);
-    // Whatever happened, the report's temporary file is gone.
+    // Whatever happened, the temporary files are gone.
+    std::error_code ignored;
+    for (const char* written : {"every.po", "translated.w3x"}) fs::remove(written, ignored);
     for (const fs::directory_entry& entry : fs::directory_iterator(".")) {
         const std::string name = entry.path().filename().string();
         check(name == "map.w3x" || name == "out.txt");

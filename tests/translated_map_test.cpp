@@ -626,8 +626,9 @@ TEST_F(TranslatedMap, WritesHostileArchivesRightOrRefusesThem) {
         std::string catalog = result.exitStatus == 0 ? readFile(work_ / "every.po") : "";
         if (catalog.size() > (1 << 20)) result.exitStatus = 1;
         for (std::size_t at = 0; (at = catalog.find("\nmsgstr \"\"\n", at)) != std::string::npos;) {
-            if (at + 10 < catalog.size() && catalog[at + 10] == '"') {
-                at += 10;
+            // The header's msgstr goes on over the lines after it.
+            if (at + 11 < catalog.size() && catalog[at + 11] == '"') {
+                at += 11;
                 continue;
             }
             catalog.replace(at, 11, "\nmsgstr \"Ü\"\n");
