@@ -458,6 +458,9 @@ TEST_F(TranslatedMap, RefusesAMapItCannotWriteFromItsCommandLine) {
 // A map the tool reads but cannot write: one message, status 1, the map and
 // what the output held as they were, nothing left behind.
 TEST_F(TranslatedMap, RefusesAMapItCannotWrite) {
+    // What a write past the file-size limit fails with (Wine says it in its
+    // own words).
+    const std::string tooLarge = underRunner() ? "Input/output error" : "File too large";
     std::vector<std::pair<std::string, std::string>> cut = mapMembers();
     const std::size_t end = cut[0].second.find("(Builder)") + 4;
     cut[0].second.resize(end);
@@ -508,7 +511,7 @@ TEST_F(TranslatedMap, RefusesAMapItCannotWrite) {
         {"a folder on a full disk",
          [&] { return makeMap(true, mapMembers()); },
          {"-l", "deDE"},
-         ": _Locales/deDE.w3mod/war3map.wts: cannot write: File too large; the map is left as it was",
+         ": _Locales/deDE.w3mod/war3map.wts: cannot write: " + tooLarge + "; the map is left as it was",
          // Room for the message on standard error (a file, here).
          {.fileSizeBytes = 170}},
     };
@@ -528,7 +531,7 @@ TEST_F(TranslatedMap, RefusesAMapItCannotWrite) {
         args.push_back(map.string());
         const ToolResult result = run(args, c.limits);
         EXPECT_EQ(result.exitStatus, 1);
-        const std::string error = c.error.empty() ? output.string() + ": cannot write: File too large; left as it was"
+        const std::string error = c.error.empty() ? output.string() + ": cannot write: " + tooLarge + "; left as it was"
                                                   : map.string() + c.error;
         EXPECT_EQ(result.err, "unitnames: " + error + "\n");
         EXPECT_EQ(mapContents(map), before);
