@@ -1312,20 +1312,6 @@ TEST_F(EndToEnd, WritesTheKindAndLevelOfEveryName) {
 }
 
 // A translator's work in a catalog: the msgstr of each context given.
-std::string translate(std::string catalog, const std::vector<std::pair<std::string, std::string>>& translations) {
-    for (const auto& [context, translation] : translations) {
-        const std::size_t entry = catalog.find("msgctxt \"" + context + "\"\n");
-        EXPECT_NE(entry, std::string::npos) << context;
-        const std::size_t msgstr = catalog.find("\nmsgstr ", entry) + 1;
-        // Its strings: the line of the keyword and those that go on.
-        std::size_t end = catalog.find('\n', msgstr);
-        while (end != std::string::npos && end + 1 < catalog.size() && catalog[end + 1] == '"') {
-            end = catalog.find('\n', end + 1);
-        }
-        catalog.replace(msgstr, end - msgstr, "msgstr \"" + translation + "\"");
-    }
-    return catalog;
-}
 
 // The translator's loop: a catalog of the map in a language, its
 // translations filled in, written back into the language's trigger

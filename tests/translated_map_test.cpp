@@ -72,21 +72,6 @@ std::vector<mw::Member> archived(const std::vector<std::pair<std::string, std::s
     return members;
 }
 
-// The catalog entry of `context` translated: its msgstr replaced.
-std::string translate(std::string catalog, const std::vector<std::pair<std::string, std::string>>& translations) {
-    for (const auto& [context, translation] : translations) {
-        const std::size_t entry = catalog.find("msgctxt \"" + context + "\"\n");
-        EXPECT_NE(entry, std::string::npos) << context;
-        const std::size_t msgstr = catalog.find("\nmsgstr ", entry) + 1;
-        std::size_t end = catalog.find('\n', msgstr);
-        while (end != std::string::npos && end + 1 < catalog.size() && catalog[end + 1] == '"') {
-            end = catalog.find('\n', end + 1);
-        }
-        catalog.replace(msgstr, end - msgstr, "msgstr \"" + translation + "\"");
-    }
-    return catalog;
-}
-
 const std::vector<std::pair<std::string, std::string>> kTranslations = {
     {"hfoo/unam", "Fußsoldat"},                          // literal
     {"hfoo/upro", "Herr Aldric"},                        // a reference
@@ -664,6 +649,29 @@ TEST_F(TranslatedMap, WritesHostileArchivesRightOrRefusesThem) {
             fs::remove(output);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A new language's table in a map folder goes into the folders the map has,
+// in whatever spelling it has them; the files made are that table alone.
+TEST_F(TranslatedMap, PutsANewTableInTheFoldersTheMapHas) {
+    std::vector<std::pair<std::string, std::string>> files = mapMembers();
+    std::erase_if(files, [](const auto& file) { return file.first.starts_with("_Locales"); });
+    files.push_back({"_LOCALES/frFR.w3mod/war3map.wts", "STRING 3\n{\nLa Garde\n}\n"});
+    files.push_back({"_LOCALES/deDE.W3MOD/", ""});  // a language folder without a table: no language
+    const fs::path map = makeMap(true, files);
+    writeCatalog(map, "deDE", "de.po", {{"hfoo/upro", "Herr Aldric"}});
+    const std::vector<std::pair<std::string, std::string>> before = snapshot(map);
+    const ToolResult result = run({"-a", "-f", "map", "-c", "de.po", "-l", "deDE", "-o", map.string(), map.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.err, notice("de.po", 1, map.string(), 0, "_LOCALES/deDE.W3MOD/war3map.wts (new)"));
+    std::vector<std::pair<std::string, std::string>> expected = before;
+    expected.push_back({"_LOCALES/deDE.W3MOD/war3map.wts", "\xEF\xBB\xBFSTRING 1\r\n{\r\nHerr Aldric\r\n}\r\n"});
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(snapshot(map), expected);
 }
 
 }  // namespace

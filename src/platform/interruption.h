@@ -21,4 +21,19 @@ struct Interruption {
 };
 extern Interruption interruption;
 
+// What a handler does, with the platform's `remove`: disarms and removes
+// every temporary file armed, then, where there was one, writes the message.
+// Only async-signal-safe calls.
+template <typename Remove, typename Write>
+void interrupt(Remove remove, Write write) {
+    bool removed = false;
+    for (Interruption::File& file : interruption.files) {
+        if (file.armed.exchange(false)) {
+            remove(file.path);
+            removed = true;
+        }
+    }
+    if (removed) write(interruption.message, interruption.messageLength.load());
+}
+
 }  // namespace unitnames::platform

@@ -16,14 +16,8 @@ constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void onInterruptSignal(int signal) {
     const int savedErrno = errno;
-    bool removed = false;
-    for (Interruption::File& file : interruption.files) {
-        if (file.armed.exchange(false)) {
-            unlink(file.path);
-            removed = true;
-        }
-    }
-    if (removed) writeText(StandardStream::kError, {interruption.message, interruption.messageLength});
+    interrupt([](const char* path) { unlink(path); },
+              [](const char* message, std::size_t length) { writeText(StandardStream::kError, {message, length}); });
     errno = savedErrno;
     // The handler was reset to the default: the signal now ends the process
     // as it would have, with the status that tells so.

@@ -11,16 +11,10 @@ namespace {
 
 // Console events come on a thread of their own.
 BOOL WINAPI onConsoleEvent(DWORD) {
-    bool removed = false;
-    for (Interruption::File& file : interruption.files) {
-        if (file.armed.exchange(false)) {
-            // The file was opened to allow this: it disappears when the
-            // process ends and closes it.
-            DeleteFileW(file.path);
-            removed = true;
-        }
-    }
-    if (removed) writeText(StandardStream::kError, {interruption.message, interruption.messageLength});
+    // A file opened to allow it disappears when the process ends and closes
+    // it.
+    interrupt([](const wchar_t* path) { DeleteFileW(path); },
+              [](const char* message, std::size_t length) { writeText(StandardStream::kError, {message, length}); });
     return FALSE;  // the default handling ends the process
 }
 
