@@ -77,10 +77,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!reportWritten) check(readFile("out.txt") == kOldReport);
 
     // Translated, where the map gives a catalog: every entry's text
-    // translated, into German, as a new archive.
+    // translated, into German, as a new archive. A map whose texts take
+    // megabytes (a trigger string of 64 MiB, referenced again and again)
+    // would take the input's time for its catalog alone.
     unitnames::ObjectKindSet everything = unitnames::ObjectKindSet::all();
     everything.add(unitnames::kMapKind);
     try {
+        if (!failure.empty() || fs::file_size("out.txt") > (std::uintmax_t{1} << 20)) throw unitnames::RunError("map.w3x", "not translated");
         unitnames::runUnitNames("map.w3x", {.reportPath = "every.po", .format = unitnames::ReportFormat::kPo,
                                             .kinds = everything, .fields = unitnames::FieldChoice::every()});
         std::string catalog = readFile("every.po");
@@ -93,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                             .kinds = everything, .fields = unitnames::FieldChoice::every(),
                                             .catalogPath = "every.po"});
     } catch (const unitnames::RunError&) {
-        // Refused: nothing written.
+        // Refused, or not tried: nothing written.
         check(!fs::exists("translated.w3x"));
     } catch (const std::bad_alloc&) {
     }

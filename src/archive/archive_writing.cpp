@@ -208,8 +208,8 @@ void ArchiveWriting::write(const std::string& name, std::uint16_t locale, std::s
         }
         if (!opened) refuse("the archive library cannot find " + name + ": " + describeLibraryError(GetLastError()));
         const bool sameLocale = fileInfo<DWORD>(member, SFileInfoLocale) == locale;
-        // A member stored encrypted stays so.
-        flags |= fileInfo<DWORD>(member, SFileInfoFlags) & (MPQ_FILE_ENCRYPTED | MPQ_FILE_FIX_KEY);
+        // A member stored encrypted, or in one unit, stays so.
+        flags |= fileInfo<DWORD>(member, SFileInfoFlags) & (MPQ_FILE_ENCRYPTED | MPQ_FILE_FIX_KEY | MPQ_FILE_SINGLE_UNIT);
         fileTime = fileInfo<ULONGLONG>(member, SFileInfoFileTime);
         SFileCloseFile(member);
         if (!sameLocale) refuse("the archive library cannot find " + name + " under its locale");
