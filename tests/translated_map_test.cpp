@@ -349,6 +349,7 @@ TEST_F(TranslatedMap, KeepsEveryOtherMemberOfAnArchive) {
     };
     std::vector<Case> cases;
     for (const mw::ArchiveVariant& variant : mw::archiveVariants()) cases.push_back({variant.name, variant.packing, variant.options});
+    cases.push_back({"single_unit", mw::Packing::kSingleUnitBzip2, {}});
     cases.push_back({"signature", mw::Packing::kZlib, {.signature = true}});
     cases.push_back({"decoy_listfile", mw::Packing::kZlib, {.decoyListfile = true}});
     cases.push_back({"version2_map_header", mw::Packing::kZlib, {.formatVersion = 2, .mapHeader = true}});
