@@ -111,7 +111,7 @@ const char* const kHelp =
     "The report, and a map written, is replaced whole or not at all: a run that\n"
     "fails leaves an earlier one as it was. Exit status: 0 the report is\n"
     "complete, 1 it is not (a message says why), 2 the command line is wrong.\n"
-    "man unitnames has it all.\n";
+    "The reference has it all: man unitnames (unitnames.1.html on Windows).\n";
 
 namespace {
 
