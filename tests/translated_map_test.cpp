@@ -676,3 +676,60 @@ TEST_F(TranslatedMap, PutsANewTableInTheFoldersTheMapHas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A map, or the folder of the archive written, that the user may not write:
+// refused in one message, nothing written, nothing left behind. (Root writes
+// anything: the run drops to an unprivileged user.)
+TEST_F(TranslatedMap, RefusesWhatTheUserMayNotWrite) {
+    if (underRunner()) GTEST_SKIP() << "Wine's prefix belongs to root, whose rights the Windows build keeps";
+    const fs::perms listable = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                               fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    const fs::path archive = makeMap(false, mapMembers(), {}, "archive.w3x");
+    const fs::path folder = makeMap(true, mapMembers(), {}, "folder.w3x");
+    writeCatalog(archive, "deDE", "de.po");
+    std::vector<std::string> asUser;
+    std::string executable = toolExecutable();
+    if (geteuid() == 0) {
+        asUser = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+        fs::permissions(root_, fs::perms::all, fs::perm_options::add);
+        fs::permissions(work_, fs::perms::all);
+        fs::permissions(work_ / "de.po", fs::perms::all);
+        fs::copy_file(executable, root_ / "unitnames");
+        executable = (root_ / "unitnames").string();
+        fs::permissions(root_, listable | fs::perms::owner_write);
+    }
+    // Readable by anyone, writable by none but root.
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder)) {
+        fs::permissions(entry.path(), entry.is_directory() ? listable : fs::perms::owner_read | fs::perms::group_read |
+                                                                              fs::perms::others_read);
+    }
+    fs::permissions(folder, listable);
+    fs::permissions(archive, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::permissions(maps_, listable);
+    const std::string before = mapContents(archive) + mapContents(folder);
+    struct Case {
+        fs::path map;
+        fs::path output;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {archive, maps_ / "translated.w3x", (maps_ / "translated.w3x").string() + ": cannot create: Permission denied"},
+        {archive, archive, archive.string() + ": cannot replace: Permission denied"},
+        {folder, folder, folder.string() + ": _Locales/deDE.w3mod/war3map.wts: cannot replace: Permission denied; the map is left as it was"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output.string());
+        const ToolResult result =
+            runTool({"-a", "-f", "map", "-c", "de.po", "-l", "deDE", "-o", c.output.string(), c.map.string()}, work_,
+                    asUser, executable);
+        EXPECT_EQ(result.exitStatus, 1);
+        EXPECT_EQ(result.err, "unitnames: " + c.error + "\n");
+        EXPECT_EQ(mapContents(archive) + mapContents(folder), before);
+        EXPECT_FALSE(fs::exists(maps_ / "translated.w3x"));
+        EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+    }
+}
+
+}  // namespace

@@ -208,7 +208,8 @@ void ArchiveWriting::write(const std::string& name, std::uint16_t locale, std::s
         }
         if (!opened) refuse("the archive library cannot find " + name + ": " + describeLibraryError(GetLastError()));
         const bool sameLocale = fileInfo<DWORD>(member, SFileInfoLocale) == locale;
-        // A member stored encrypted, or in one unit, stays so.
+        // A member stored encrypted, or in one unit (in an archive that is
+        // no map of the game's, which knows no such members), stays so.
         flags |= fileInfo<DWORD>(member, SFileInfoFlags) & (MPQ_FILE_ENCRYPTED | MPQ_FILE_FIX_KEY | MPQ_FILE_SINGLE_UNIT);
         fileTime = fileInfo<ULONGLONG>(member, SFileInfoFileTime);
         SFileCloseFile(member);
@@ -216,7 +217,12 @@ void ArchiveWriting::write(const std::string& name, std::uint16_t locale, std::s
         flags |= MPQ_FILE_REPLACEEXISTING;
     }
     HANDLE file = nullptr;
-    if (!SFileCreateFile(library_, name.c_str(), fileTime, static_cast<DWORD>(bytes.size()), locale, flags, &file)) {
+    const bool created =
+        SFileCreateFile(library_, name.c_str(), fileTime, static_cast<DWORD>(bytes.size()), locale, flags, &file);
+    // The library says it made a member without one where the archive
+    // would pass the 4 GiB that format 1 can hold.
+    if (created && file == nullptr) refuse("it would pass the 4 GiB that an archive of format 1 can hold");
+    if (!created) {
         const DWORD error = GetLastError();
         if (error == ERROR_DISK_FULL) refuse("its tables have no room for another member");
         if (error == ERROR_ACCESS_DENIED) {
@@ -272,6 +278,17 @@ void ArchiveWriting::check() {
         return changed.count({entry.nameA, entry.nameB, entry.locale}) != 0 ||
                libraryMembers.count({entry.nameA, entry.nameB}) != 0;
     };
+    // The flags the game, and the library, read in a map of the game's: the
+    // library drops the others when it writes one.
+    char start[8] = {};
+    archiveFile.read(start, sizeof start);
+    archiveFile.clear();
+    const std::uint32_t knownFlags =
+        std::memcmp(start, "HM3W\0\0\0\0", sizeof start) == 0 ? MPQ_FILE_VALID_FLAGS_W3X : MPQ_FILE_VALID_FLAGS;
+    const auto asRead = [&](BlockEntry block) {
+        block.flags &= knownFlags;
+        return block;
+    };
     std::vector<std::pair<std::uint64_t, std::uint64_t>> kept;  // the stored bytes of the members kept
     constexpr std::size_t kEntriesAtATime = 4096;
     for (;;) {
@@ -288,12 +305,16 @@ void ArchiveWriting::check() {
                                   old.platform == now.platform;
             if (wasLive && !isChanged(old)) {
                 const BlockEntry& block = before.blocks()[old.blockIndex];
-                if (!isLive || !sameName || after.blocks()[now.blockIndex] != block) {
+                if (!isLive || !sameName || asRead(after.blocks()[now.blockIndex]) != asRead(block)) {
                     refuse("the archive library did not keep every other member as it was");
                 }
                 kept.emplace_back(before.filePosition(block.offset), block.storedSize);
             } else if (isLive && !isChanged(now)) {
                 refuse("the archive library added a member the tool did not write");
+            } else if (!wasLive && !isLive && (!sameName || old.blockIndex != now.blockIndex)) {
+                // An empty entry ends the search for a name where a deleted
+                // one goes on: the members found past it must stay found.
+                refuse("the archive library did not keep its hash table as it was");
             }
         }
     }

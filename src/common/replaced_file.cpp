@@ -85,7 +85,7 @@ bool ReplacedFile::close(int& error) {
     return closed;
 }
 
-std::optional<std::string> ReplacedFile::commit() {
+std::optional<std::string> ReplacedFile::commit(const std::string& interruptedOnceInPlace) {
     const auto cannotWrite = [] { return "cannot write: " + platform::describeSystemError(platform::lastSystemError()); };
     // Closed to let another write it: opened again to flush it.
     if (file_ == platform::kNoFile) {
@@ -106,6 +106,7 @@ std::optional<std::string> ReplacedFile::commit() {
         }
         committed_ = true;
         platform::armInterruption(interruptPlace_, false);
+        if (!interruptedOnceInPlace.empty()) platform::setInterruptionMessage(interruptedOnceInPlace);
     }
     platform::flushDirectory(path_.has_parent_path() ? path_.parent_path() : std::filesystem::path("."));
     return std::nullopt;

@@ -44,8 +44,10 @@ public:
 
     // Flushes the temporary file to the disk, closes it and puts it in place
     // of the file. Where it cannot, why ("cannot write: <reason>" or "cannot
-    // replace: <reason>"), the file left as it was.
-    std::optional<std::string> commit();
+    // replace: <reason>"), the file left as it was. `interruptedOnceInPlace`:
+    // what an interrupt says from the moment it is in place (where other
+    // temporary files are still armed), if anything new.
+    std::optional<std::string> commit(const std::string& interruptedOnceInPlace = {});
 
 private:
     std::filesystem::path path_;

@@ -8,6 +8,7 @@
 #include "map/map_folder.h"
 #include "platform/input_file.h"
 #include "platform/interrupts.h"
+#include "platform/system_error.h"
 
 namespace unitnames {
 
@@ -97,11 +98,12 @@ std::string FolderWriting::add(const std::string& name, std::string bytes) {
         std::filesystem::path entry = findFolderEntry(folder_ / relative, part, error);
         if (entry.empty()) {
             entry = std::filesystem::path(std::u8string(part.begin(), part.end()));
-            if (!std::filesystem::create_directory(folder_ / relative / entry, error) && error) {
+            const bool made = std::filesystem::create_directory(folder_ / relative / entry, error);
+            if (error) {
                 throw RunError(displayPath(folder_) + ": " + shown(relative / entry),
                                "cannot create: " + error.message() + "; the map is left as it was");
             }
-            madeFolders_.push_back(folder_ / relative / entry);
+            if (made) madeFolders_.push_back(folder_ / relative / entry);
         }
         relative /= entry;
     }
@@ -115,25 +117,29 @@ std::string FolderWriting::add(const std::string& name, std::string bytes) {
 
 void FolderWriting::finish() {
     for (const Staged& member : staged_) {
+        const std::string what = displayPath(folder_) + ": " + member.shownName;
         int error = 0;
+        if (!member.file->close(error)) {
+            throw RunError(what, "cannot write: " + platform::describeSystemError(error) + "; the map is left as it was");
+        }
         std::string why;
-        if (!member.file->close(error) || !holds(member.file->temporaryPath(), member.bytes, why)) {
-            throw RunError(displayPath(folder_) + ": " + member.shownName,
-                           "cannot write: it does not read back as written" + (why.empty() ? "" : " (" + why + ")") +
-                               "; the map is left as it was");
+        if (!holds(member.file->temporaryPath(), member.bytes, why)) {
+            throw RunError(what, "cannot write: it does not read back as written" + (why.empty() ? "" : " (" + why + ")") +
+                                     "; the map is left as it was");
         }
     }
     // Put in place in the order given: the tables before the object data
     // that references them.
     std::vector<std::string> written;
     for (const Staged& member : staged_) {
-        if (const std::optional<std::string> why = member.file->commit()) {
+        std::vector<std::string> inPlace = written;
+        inPlace.push_back(member.shownName);
+        if (const std::optional<std::string> why = member.file->commit(interrupted(inPlace))) {
             throw RunError(displayPath(folder_) + ": " + member.shownName,
                            *why + (written.empty() ? "; the map is left as it was"
                                                    : "; " + listed(written) + " written, the rest left as it was"));
         }
-        written.push_back(member.shownName);
-        platform::setInterruptionMessage(interrupted(written));
+        written = std::move(inPlace);
     }
     finished_ = true;
 }
