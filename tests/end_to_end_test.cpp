@@ -538,9 +538,11 @@ TEST_F(EndToEnd, ManyBlocksCostOneEntryPerNumber) {
         {fs::path(UNITNAMES_GENERATED_FIXTURES) / "strings_255mib_counting_up.w3x",
          "\"hfoo\": unam=0\r\n\"hfoo\": upro=1\r\n\"hpea\": unam=0\r\n\"hpea\": unsf=\r\n"},
     };
-    // The sanitizers take ten times as long over 255 MiB of lines.
+    // Inflating 255 MiB of bzip2 and reading 14 million blocks takes up to
+    // 11 s of processor time on a slow machine of two cores that runs two
+    // tests at once; the sanitizers take ten times as long.
     ToolLimits limits = smallArchiveLimits();
-    if (!measuresMemory()) limits.cpuSeconds = 90;
+    limits.cpuSeconds = measuresMemory() ? 30 : 90;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.map.filename().string());
         const ToolResult result = runOnMap(c.map, {}, limits);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -176,6 +177,21 @@ TEST(TriggerStringTable, ResolvesReferences) {
     }
     // Looking up a missing number leaves the stored texts as they were.
     EXPECT_EQ(resolveTriggerString("TRIGSTR_2", table).str(), "First\r\nSecond");
+}
+
+// The highest number an id line names, a block stored under it or not: where
+// a translated map's new numbers begin.
+TEST(TriggerStringTable, KnowsTheHighestNumberItsIdLinesName) {
+    const std::vector<std::pair<std::string, std::optional<std::int32_t>>> cases = {
+        {"", std::nullopt},
+        {"STRING 5\n{\nFive\n}\nSTRING 9\nSTRING 7\n{\nSeven\n}\n", 9},
+        {"STRING 3\n{\nThree\n}\nSTRING 12\n", 12},
+        {"STRING 3\n{\nThree\n}\n{\nInside }\nSTRING 40\n}\n", 3},
+        {"STRING 99999999999\n{\nBig\n}\n", 2147483647},
+    };
+    for (const auto& [text, highest] : cases) {
+        EXPECT_EQ(TriggerStringTable(text).highestIdNumber(), highest) << text;
+    }
 }
 
 }  // namespace

@@ -130,6 +130,14 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
     recentEntries_.fill(kNoEntry);
 
     std::string_view idText;
+    // Whether the number of the last id line is noted: each is read once,
+    // when a block is stored under it, or when the next id line comes.
+    bool idNoted = true;
+    const auto noteId = [&](std::int32_t number) {
+        if (!highestIdNumber_ || number > *highestIdNumber_) highestIdNumber_ = number;
+        idNoted = true;
+        return number;
+    };
     bool inBlock = false;
     // Where the open block's opening line and first line start, and how
     // many lines it has.
@@ -152,9 +160,9 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
 
         if (!inBlock) {
             if (line.starts_with(kIdLinePrefix)) {
+                if (!idNoted) noteId(parseTriggerStringNumber(idText));
                 idText = line.size() > kIdTextOffset ? line.substr(kIdTextOffset) : std::string_view{};
-                const std::int32_t named = parseTriggerStringNumber(idText);
-                if (!highestIdNumber_ || named > *highestIdNumber_) highestIdNumber_ = named;
+                idNoted = false;
             } else if (line.starts_with('{')) {
                 inBlock = true;
                 lineCount = 0;
@@ -162,12 +170,13 @@ TriggerStringTable::TriggerStringTable(std::shared_ptr<const ArrivingBuffer> fil
             }
         } else if (line.starts_with('}')) {
             // A block without lines stores nothing and keeps an earlier text.
-            if (lineCount > 0) store(parseTriggerStringNumber(idText), firstLine);
+            if (lineCount > 0) store(noteId(parseTriggerStringNumber(idText)), firstLine);
             inBlock = false;
         } else if (++lineCount == 1) {
             firstLine = static_cast<std::size_t>(line.data() - fileText_.data());
         }
     }
+    if (!idNoted) noteId(parseTriggerStringNumber(idText));
     // A block still open at the end is dropped.
     if (inBlock) unclosedBlock_ = openedAt;
     compact();
