@@ -7,12 +7,11 @@
 use strict;
 use warnings;
 use File::Basename qw(dirname);
-use File::Spec;
 
 my ($root, $tool) = @ARGV;
 die "usage: docs_check.pl ROOT TOOL\n" unless defined $tool;
-my @documents = ('README.md', 'CONTRIBUTING.md', 'CHANGELOG.md', glob("$root/doc/*.md"));
-@documents = map { File::Spec->abs2rel(File::Spec->rel2abs($_, $root), $root) } @documents;
+# Named from the root, as links between them name each other.
+my @documents = ('README.md', 'CONTRIBUTING.md', 'CHANGELOG.md', map { s{^\Q$root\E/}{}r } glob("$root/doc/*.md"));
 my $faults = 0;
 
 sub read_file {
@@ -58,7 +57,7 @@ for my $document (@documents) {
         my $target = $2;
         next if $target =~ /^[a-z]+:/;
         my ($file, $anchor) = split(/#/, $target, 2);
-        my $path = $file eq '' ? "$root/$document" : File::Spec->catfile($root, dirname($document), $file);
+        my $path = $file eq '' ? "$root/$document" : "$root/" . dirname($document) . "/$file";
         if (!-e $path) {
             print "$document: a link to $target: no such file\n";
             $faults++;
