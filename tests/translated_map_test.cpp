@@ -501,18 +501,20 @@ TEST_F(TranslatedMap, RefusesAMapItCannotWrite) {
          // Room for the message on standard error (a file, here).
          {.fileSizeBytes = 170}},
     };
+    // The catalogs, of a map the tool reads whole: not every map below is.
+    const fs::path readable = makeMap(true, mapMembers(), {}, "catalog.w3x");
+    writeCatalog(readable, "deDE", "de.po");
+    writeCatalog(readable, "frFR", "fr.po");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(maps_);
         fs::create_directories(maps_);
         const fs::path map = c.make();
-        writeCatalog(fs::is_directory(map) || c.name.find("ends early") != std::string::npos ? makeMap(true, mapMembers(), {}, "catalog.w3x") : map,
-                     c.options.size() > 1 && c.options[1] == "frFR" ? "frFR" : "deDE", "de.po");
         const fs::path output = fs::is_directory(map) ? map : maps_ / "translated.w3x";
-        writeFile(maps_ / "translated.w3x.before", "");
         if (!fs::is_directory(map)) writeFile(output, "an earlier map");
         const std::string before = mapContents(map);
-        std::vector<std::string> args = {"-a", "-f", "map", "-c", "de.po", "-o", output.string()};
+        const std::string catalog = c.options.at(1) == "frFR" ? "fr.po" : "de.po";
+        std::vector<std::string> args = {"-a", "-f", "map", "-c", catalog, "-o", output.string()};
         args.insert(args.end(), c.options.begin(), c.options.end());
         args.push_back(map.string());
         const ToolResult result = run(args, c.limits);

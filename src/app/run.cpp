@@ -1,5 +1,6 @@
 #include "app/run.h"
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -258,6 +259,19 @@ Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const s
     return written;
 }
 
+// The highest number that any table read names, or that the map references;
+// nothing where there is none.
+std::optional<std::int32_t> highestNumberKnown(const ParsedStrings& parsed) {
+    std::optional<std::int32_t> highest = parsed.uses->highestReference();
+    const auto note = [&](const TriggerStringTable* table) {
+        if (table == nullptr || !table->highestIdNumber()) return;
+        highest = std::max(highest.value_or(*table->highestIdNumber()), *table->highestIdNumber());
+    };
+    note(parsed.defaults.get());
+    for (const std::unique_ptr<TriggerStringTable>& language : parsed.languages) note(language.get());
+    return highest;
+}
+
 // What a translated map takes besides what the run reads: a member that it
 // may write again, written anew (a table with the translations in it; object
 // data with fields turned into references).
@@ -449,24 +463,14 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
         }
         if (written.refusal) failures.push_back(displayPath(reportPath) + ": " + *written.refusal + "; nothing is written");
         if (!failures.empty()) throw RunError(std::move(failures));
-        MapToTranslate read{mapPath,
-                            reportPath,
-                            locales.code,
-                            {parsed.defaults.get(), triggerStrings ? &*triggerStrings : nullptr},
-                            {parsed.defaults.get(), triggerStrings ? &*triggerStrings : nullptr},
-                            parsed.uses->highestReference(),
-                            {}};
+        const ReadTable defaults{parsed.defaults.get(), triggerStrings ? &*triggerStrings : nullptr};
+        MapToTranslate read{mapPath, reportPath, locales.code, defaults, defaults, highestNumberKnown(parsed), {}};
+        // Into the language's table, a new one where the map carries none.
         const TriggerStringTable noStrings{ByteBuffer()};
-        std::vector<const TriggerStringTable*> tables = {parsed.defaults.get()};
         if (locales.kind == LocaleChoice::Kind::kOne) {
             const TriggerStringTable* own = parsed.languages.front().get();
             read.language = {own != nullptr ? own : &noStrings,
                              languages.front().load ? &*languages.front().load : nullptr};
-        }
-        for (const std::unique_ptr<TriggerStringTable>& language : parsed.languages) tables.push_back(language.get());
-        for (const TriggerStringTable* each : tables) {
-            if (each == nullptr || !each->highestIdNumber()) continue;
-            read.highestNumber = std::max(read.highestNumber.value_or(*each->highestIdNumber()), *each->highestIdNumber());
         }
         for (const ObjectDataMember& member : objectData) read.objectData.emplace_back(member.name, &member.load);
         return {writeTranslatedMap(*map, *translation, read, catalog->name())};

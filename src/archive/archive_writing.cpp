@@ -13,7 +13,7 @@
 #include "archive/archive_cipher.h"
 #include "archive/archive_tables.h"
 #include "archive/library_errors.h"
-#include "archive/library_locale.h"
+#include "archive/library_calls.h"
 #include "archive/library_signing.h"
 #include "archive/map_archive.h"
 #include "archive/member_guard.h"
@@ -33,13 +33,6 @@ constexpr std::uint32_t kFormatOneHeaderSize = 32;
 // The members the library writes anew itself whenever it writes an
 // archive.
 constexpr std::array<const char*, 3> kLibraryMembers = {"(listfile)", "(attributes)", "(signature)"};
-
-template <typename T>
-T fileInfo(HANDLE handle, SFileInfoClass what) {
-    T value{};
-    SFileGetFileInfo(handle, what, &value, sizeof value, nullptr);
-    return value;
-}
 
 // A member as the hash table knows it.
 struct StoredName {
@@ -107,12 +100,12 @@ void ArchiveWriting::failOutput(const std::string& why) const {
     throw RunError(displayPath(output_), why + "; left as it was");
 }
 
-void ArchiveWriting::copyArchive() {
+void ArchiveWriting::copyArchive(bool asFormatOne) {
     platform::InputFile archive;
     std::string why;
     if (!archive.open(archive_, why)) refuse("cannot open it again: " + why);
-    // Maps are read as format 1, whatever later format their header claims.
-    const bool laterFormat = header_.found && (header_.formatVersion != 0 || header_.headerSize != kFormatOneHeaderSize);
+    const bool laterFormat =
+        asFormatOne && header_.found && (header_.formatVersion != 0 || header_.headerSize != kFormatOneHeaderSize);
     std::vector<char> step(kCopyStep);
     for (std::uint64_t at = 0;;) {
         const long got = archive.read(step.data(), step.size(), why);
@@ -141,13 +134,11 @@ void ArchiveWriting::openForWriting() {
     // Where the library would read the archive otherwise than the game: a
     // block it would take for the archive's start before the header the
     // game reads.
-    char start[8] = {};
-    std::ifstream(archive_, std::ios::binary).read(start, sizeof start);
-    const bool warcraftMap = std::memcmp(start, "HM3W\0\0\0\0", sizeof start) == 0;
-    if (!header_.found || (header_.otherHeaderBefore && !warcraftMap)) {
+    if (!header_.found || (header_.otherHeaderBefore && !header_.mapHeader)) {
         refuse("the archive library would read another archive in it than the game does");
     }
-    copyArchive();
+    // Maps are read as format 1, whatever later format their header claims.
+    copyArchive(true);
     const std::filesystem::path& copy = copy_->temporaryPath();
 
     // The library reads the list of names and the attributes when it opens
@@ -280,11 +271,7 @@ void ArchiveWriting::check() {
     };
     // The flags the game, and the library, read in a map of the game's: the
     // library drops the others when it writes one.
-    char start[8] = {};
-    archiveFile.read(start, sizeof start);
-    archiveFile.clear();
-    const std::uint32_t knownFlags =
-        std::memcmp(start, "HM3W\0\0\0\0", sizeof start) == 0 ? MPQ_FILE_VALID_FLAGS_W3X : MPQ_FILE_VALID_FLAGS;
+    const std::uint32_t knownFlags = header_.mapHeader ? MPQ_FILE_VALID_FLAGS_W3X : MPQ_FILE_VALID_FLAGS;
     const auto asRead = [&](BlockEntry block) {
         block.flags &= knownFlags;
         return block;
@@ -338,8 +325,7 @@ void ArchiveWriting::check() {
 void ArchiveWriting::finish() {
     if (library_ == nullptr) {
         // Nothing written: the archive, as it is.
-        header_ = {};
-        copyArchive();
+        copyArchive(false);
     } else {
         const bool closed = SFileCloseArchive(library_);
         const DWORD error = closed ? 0 : GetLastError();

@@ -49,8 +49,8 @@ public:
     void finish() override;
 
 private:
-    // Copies the archive, its header saying format 1.
-    void copyArchive();
+    // Copies the archive; `asFormatOne`: its header saying format 1.
+    void copyArchive(bool asFormatOne);
     // Opens the copy for writing, once: refuses an archive the library would
     // read otherwise than the game, or could not write.
     void openForWriting();

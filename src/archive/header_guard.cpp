@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/run_error.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr std::uint32_t kArchiveSignature = 0x1A51504D;  // "MPQ\x1A"
 constexpr std::uint32_t kUserDataSignature = 0x1B51504D;  // "MPQ\x1B"
 constexpr std::uint32_t kOtherFamilySignature = 0x1A4B504D;  // "MPK\x1A"
+constexpr std::string_view kMapHeader("HM3W\0\0\0\0", 8);
 constexpr std::uint32_t kHeaderSize = 32;                // of format 1, as maps are read
 constexpr std::uint64_t kHeaderAlignment = 0x200;
 constexpr std::uint64_t kSearchEnd = 0x08000000;  // the library looks no further
@@ -50,11 +52,13 @@ DeclaredTables checkArchiveHeaderBeforeOpening(const std::filesystem::path& path
     std::vector<char> block(kSearchBlockSize, 0);
     const std::uint64_t searchEnd = std::min(fileSize, kSearchEnd);
     bool otherHeaderBefore = false;
+    bool mapHeader = false;
     for (std::uint64_t blockStart = 0; blockStart < searchEnd; blockStart += kSearchBlockSize) {
         file.clear();
         file.seekg(static_cast<std::streamoff>(blockStart));
         file.read(block.data(), static_cast<std::streamsize>(block.size()));
         const auto available = static_cast<std::uint64_t>(file.gcount());
+        if (blockStart == 0) mapHeader = available >= 8 && std::string_view(block.data(), 8) == kMapHeader;
         for (std::uint64_t at = 0; at < available; at += kHeaderAlignment) {
             const char* header = block.data() + at;
             otherHeaderBefore = otherHeaderBefore || wordAt(header) == kUserDataSignature ||
@@ -92,6 +96,7 @@ DeclaredTables checkArchiveHeaderBeforeOpening(const std::filesystem::path& path
             tables.headerSize = wordAt(header + 4);
             tables.sectorSizeShift = halfAt(14);
             tables.otherHeaderBefore = otherHeaderBefore;
+            tables.mapHeader = mapHeader;
             return tables;
         }
     }

@@ -35,6 +35,10 @@ struct DeclaredTables {
     // family ("MPK\x1A") stands before the header, where the library, when
     // it reads an archive in the format its header names, would look.
     bool otherHeaderBefore = false;
+    // Whether the file begins with the map header that the game's editors
+    // write ("HM3W" and four zero bytes): the library then reads the archive
+    // as the game does, in format 1, and knows no flags the game does not.
+    bool mapHeader = false;
 };
 DeclaredTables checkArchiveHeaderBeforeOpening(const std::filesystem::path& path);
 

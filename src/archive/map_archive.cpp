@@ -25,7 +25,7 @@
 #include "archive/archive_writing.h"
 #include "archive/header_guard.h"
 #include "archive/library_errors.h"
-#include "archive/library_locale.h"
+#include "archive/library_calls.h"
 #include "archive/member_guard.h"
 #include "common/run_error.h"
 
@@ -84,13 +84,6 @@ bool MapArchive::isPartOfTheMap(const std::filesystem::path& other) const {
 }
 
 namespace {
-
-template <typename T>
-T fileInfo(HANDLE handle, SFileInfoClass what) {
-    T value{};
-    SFileGetFileInfo(handle, what, &value, sizeof value, nullptr);
-    return value;
-}
 
 // A member as the archive library reads it, in sectors.
 class SectorMemberFile : public MemberFile {

@@ -35,8 +35,7 @@ bool holds(const std::filesystem::path& path, std::string_view bytes, std::strin
     }
 }
 
-}  // namespace
-
+// "<member>, <member> and <member>", for messages.
 std::string listed(const std::vector<std::string>& names) {
     std::string text;
     for (std::size_t i = 0; i < names.size(); ++i) {
@@ -45,6 +44,8 @@ std::string listed(const std::vector<std::string>& names) {
     }
     return text;
 }
+
+}  // namespace
 
 FolderWriting::FolderWriting(std::filesystem::path folder) : folder_(std::move(folder)) {}
 

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "map/map_source.h"
 
@@ -29,8 +28,5 @@ public:
     // says which).
     virtual void finish() = 0;
 };
-
-// Text for the messages of a map written: "<member>, <member> and <member>".
-std::string listed(const std::vector<std::string>& names);
 
 }  // namespace unitnames
