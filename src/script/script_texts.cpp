@@ -1,0 +1,515 @@
+#include "script/script_texts.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "common/ascii.h"
+
+namespace unitnames {
+
+namespace {
+
+// Nesting deeper than this is counted, not kept: scripts nest a few levels.
+constexpr std::size_t kFrameLimit = 256;
+
+constexpr std::string_view kReferencePrefix = "TRIGSTR_";
+
+bool isNameStart(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+bool isNamePart(char c) {
+    return isNameStart(c) || (c >= '0' && c <= '9');
+}
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+int hexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+bool isLineBreak(char c) {
+    return c == '\n' || c == '\r';
+}
+bool isLuaSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// Past a line break at `at` ("\n", "\r", "\r\n" or "\n\r", one break as Lua
+// reads them).
+std::size_t pastLineBreak(std::string_view bytes, std::size_t at) {
+    const char first = bytes[at++];
+    if (at < bytes.size() && isLineBreak(bytes[at]) && bytes[at] != first) ++at;
+    return at;
+}
+
+// A JASS string's body as the game shows it: a backslash takes the byte
+// after it, as the escape it begins or as itself.
+void decodeJass(std::string_view body, std::string& out) {
+    for (std::size_t at = 0; at < body.size();) {
+        const std::size_t slash = body.find('\\', at);
+        out.append(body.substr(at, slash - at));
+        if (slash == std::string_view::npos || slash + 1 >= body.size()) break;
+        const char c = body[slash + 1];
+        switch (c) {
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            default: out.push_back(c); break;
+        }
+        at = slash + 2;
+    }
+}
+
+// Appends the UTF-8 form of a code point, as Lua writes one: up to six bytes,
+// for values up to 2^31 - 1.
+void appendUtf8(std::string& out, std::uint32_t value) {
+    if (value < 0x80) {
+        out.push_back(static_cast<char>(value));
+        return;
+    }
+    char bytes[6];
+    int count = 0;
+    std::uint32_t firstMax = 0x3F;  // what the first byte has room for
+    do {
+        bytes[5 - count++] = static_cast<char>(0x80 | (value & 0x3F));
+        value >>= 6;
+        firstMax >>= 1;
+    } while (value > firstMax);
+    bytes[5 - count] = static_cast<char>((~firstMax << 1) | value);
+    out.append(bytes + 5 - count, static_cast<std::size_t>(count + 1));
+}
+
+// A Lua short string's body as Lua reads it. An escape Lua refuses gives the
+// bytes that follow the backslash as they are.
+void decodeLua(std::string_view body, std::string& out) {
+    for (std::size_t at = 0; at < body.size();) {
+        const std::size_t slash = body.find('\\', at);
+        out.append(body.substr(at, slash - at));
+        if (slash == std::string_view::npos || slash + 1 >= body.size()) break;
+        at = slash + 1;
+        const char c = body[at++];
+        switch (c) {
+            case 'a': out.push_back('\a'); break;
+            case 'b': out.push_back('\b'); break;
+            case 'f': out.push_back('\f'); break;
+            case 'n': out.push_back('\n'); break;
+            case 'r': out.push_back('\r'); break;
+            case 't': out.push_back('\t'); break;
+            case 'v': out.push_back('\v'); break;
+            case '\n':
+            case '\r':
+                out.push_back('\n');
+                at = pastLineBreak(body, at - 1);
+                break;
+            case 'z':
+                while (at < body.size() && isLuaSpace(body[at])) ++at;
+                break;
+            case 'x': {
+                const int high = at < body.size() ? hexValue(body[at]) : -1;
+                const int low = at + 1 < body.size() ? hexValue(body[at + 1]) : -1;
+                if (high < 0 || low < 0) {
+                    out.push_back(c);
+                    break;
+                }
+                out.push_back(static_cast<char>(high * 16 + low));
+                at += 2;
+                break;
+            }
+            case 'u': {
+                std::size_t digit = at + 1;
+                std::uint32_t value = 0;
+                bool fits = at < body.size() && body[at] == '{';
+                for (; fits && digit < body.size() && hexValue(body[digit]) >= 0; ++digit) {
+                    fits = value <= (0x7FFFFFFFu >> 4);
+                    value = value * 16 + static_cast<std::uint32_t>(hexValue(body[digit]));
+                }
+                if (!fits || digit == at + 1 || digit >= body.size() || body[digit] != '}') {
+                    out.push_back(c);
+                    break;
+                }
+                appendUtf8(out, value);
+                at = digit + 1;
+                break;
+            }
+            default:
+                if (isDigit(c)) {
+                    unsigned value = static_cast<unsigned>(c - '0');
+                    for (int more = 0; more < 2 && at < body.size() && isDigit(body[at]); ++more) {
+                        value = value * 10 + static_cast<unsigned>(body[at++] - '0');
+                    }
+                    out.push_back(static_cast<char>(value & 0xFF));
+                } else {
+                    out.push_back(c);  // a quote, a backslash, or one Lua refuses
+                }
+                break;
+        }
+    }
+}
+
+// A Lua long string's body as Lua reads it: its first line break skipped,
+// every line break a line feed.
+void decodeLuaLong(std::string_view body, std::string& out) {
+    std::size_t at = !body.empty() && isLineBreak(body[0]) ? pastLineBreak(body, 0) : 0;
+    while (at < body.size()) {
+        const std::size_t cr = body.find('\r', at);
+        const std::size_t lf = body.find('\n', at);
+        const std::size_t lineBreak = std::min(cr, lf);
+        out.append(body.substr(at, lineBreak - at));
+        if (lineBreak == std::string_view::npos) break;
+        out.push_back('\n');
+        at = pastLineBreak(body, lineBreak);
+    }
+}
+
+}  // namespace
+
+ScriptLanguage scriptLanguageOf(std::string_view member) {
+    constexpr std::string_view kLua = ".lua";
+    return member.size() >= kLua.size() && equalIgnoringAsciiCase(member.substr(member.size() - kLua.size()), kLua)
+               ? ScriptLanguage::kLua
+               : ScriptLanguage::kJass;
+}
+
+const DisplayFunction* findDisplayFunction(std::string_view name) {
+    for (const DisplayFunction& function : kDisplayFunctions) {
+        if (function.name == name) return &function;
+    }
+    return nullptr;
+}
+
+ScriptTextReader::ScriptTextReader(std::string_view script, ScriptLanguage language, DecodedTexts& decoded)
+    : script_(script), language_(language), decoded_(decoded) {}
+
+void ScriptTextReader::countLines(std::size_t from, std::size_t to) {
+    line_ += static_cast<std::uint32_t>(std::count(script_.begin() + from, script_.begin() + to, '\n'));
+}
+
+void ScriptTextReader::token(Token token) {
+    if (waiting_ && (token == Token::kClose || token == Token::kComma || token == Token::kConcat)) {
+        ready_ = waiting_;
+    }
+    waiting_.reset();
+    last_ = token;
+}
+
+void ScriptTextReader::open(char bracket) {
+    Frame frame{nullptr, 0, false};
+    if (bracket == '(') {
+        if (last_ == Token::kName) {
+            // A call: of a display function, or of another, whose literals
+            // are none.
+            if (const DisplayFunction* function = findDisplayFunction(lastName_)) {
+                frame = {function, 1, function->takesText(1)};
+            }
+        } else if (last_ == Token::kOpen || last_ == Token::kComma || last_ == Token::kConcat) {
+            // A parenthesis that groups an operand.
+            frame.text = textHere();
+        }
+    }
+    token(Token::kOpen);
+    if (deeper_ > 0 || frames_.size() == kFrameLimit) {
+        ++deeper_;
+    } else {
+        frames_.push_back(frame);
+    }
+}
+
+void ScriptTextReader::close() {
+    token(Token::kClose);
+    if (deeper_ > 0) {
+        --deeper_;
+    } else if (!frames_.empty()) {
+        frames_.pop_back();
+    }
+}
+
+void ScriptTextReader::comma() {
+    token(Token::kComma);
+    if (deeper_ == 0 && !frames_.empty()) {
+        Frame& frame = frames_.back();
+        if (frame.function != nullptr) frame.text = frame.function->takesText(++frame.argument);
+    }
+}
+
+void ScriptTextReader::name(std::size_t begin, std::size_t end) {
+    const bool member = last_ == Token::kDot;
+    token(member ? Token::kMemberName : Token::kName);
+    lastName_ = script_.substr(begin, end - begin);
+}
+
+void ScriptTextReader::literal(std::size_t begin, std::size_t end, std::string_view body, LiteralForm form,
+                               std::uint32_t line) {
+    const Token before = last_;
+    const std::string_view name = lastName_;
+    token(Token::kLiteral);
+    // Lua calls a function with one literal without parentheses.
+    const DisplayFunction* function = nullptr;
+    const bool luaCall = language_ == ScriptLanguage::kLua && before == Token::kName;
+    if (luaCall) {
+        function = findDisplayFunction(name);
+        if (function == nullptr || !function->takesText(1)) return;
+    } else {
+        if (!textHere() || !(before == Token::kOpen || before == Token::kComma || before == Token::kConcat)) return;
+        // The call the literal stands in.
+        for (auto frame = frames_.rbegin(); function == nullptr && frame != frames_.rend(); ++frame) {
+            function = frame->function;
+        }
+    }
+    const std::string_view text = shownText(body, form);
+    if (text.empty() || text.starts_with(kReferencePrefix)) return;
+    const Literal found{script_.substr(begin, end - begin), text, line, function};
+    // A literal in parentheses is a text once what follows it ends the
+    // operand.
+    if (luaCall) {
+        ready_ = found;
+    } else {
+        waiting_ = found;
+    }
+}
+
+std::string_view ScriptTextReader::shownText(std::string_view body, LiteralForm form) {
+    switch (form) {
+        case LiteralForm::kLuaLong:
+            if (body.find('\r') != std::string_view::npos) {
+                return decoded_.next(body.size(), [&](std::string& out) { decodeLuaLong(body, out); });
+            }
+            // Its first line break is not part of it.
+            if (!body.empty() && body[0] == '\n') body.remove_prefix(1);
+            return body;
+        case LiteralForm::kQuoted:
+            if (body.find('\\') == std::string_view::npos) return body;
+            return decoded_.next(body.size(), [&](std::string& out) {
+                if (language_ == ScriptLanguage::kLua) {
+                    decodeLua(body, out);
+                } else {
+                    decodeJass(body, out);
+                }
+            });
+    }
+    return body;
+}
+
+std::size_t ScriptTextReader::skipJassString(std::size_t at, char quote) {
+    // Past the closing quote; the script's end where there is none.
+    for (;;) {
+        while (at < script_.size() && script_[at] != quote && script_[at] != '\\') ++at;
+        if (at >= script_.size()) return std::string_view::npos;
+        if (script_[at] == quote) return at + 1;
+        at += 2;
+    }
+}
+
+std::size_t ScriptTextReader::skipLuaString(std::size_t at, char quote) {
+    // Past the closing quote; npos where a raw line break or the script's end
+    // comes first (the line break is left to be read).
+    for (;;) {
+        while (at < script_.size() && script_[at] != quote && script_[at] != '\\' && !isLineBreak(script_[at])) ++at;
+        if (at >= script_.size()) return std::string_view::npos;
+        const char c = script_[at];
+        if (c == quote) return at + 1;
+        if (c != '\\') return std::string_view::npos;
+        if (++at >= script_.size()) return std::string_view::npos;
+        if (isLineBreak(script_[at])) {
+            at = pastLineBreak(script_, at);
+        } else if (script_[at] == 'z') {
+            ++at;
+            while (at < script_.size() && isLuaSpace(script_[at])) ++at;
+        } else {
+            ++at;
+        }
+    }
+}
+
+std::optional<std::size_t> ScriptTextReader::longBracketLevel(std::size_t at) const {
+    std::size_t end = at + 1;
+    while (end < script_.size() && script_[end] == '=') ++end;
+    if (end >= script_.size() || script_[end] != '[') return std::nullopt;
+    return end - at - 1;
+}
+
+std::size_t ScriptTextReader::closeLongBracket(std::size_t at, std::size_t level, bool& closed) const {
+    for (std::size_t bracket = script_.find(']', at); bracket != std::string_view::npos;
+         bracket = script_.find(']', at)) {
+        std::size_t end = bracket + 1;
+        while (end < script_.size() && end - bracket - 1 < level && script_[end] == '=') ++end;
+        if (end - bracket - 1 == level && end < script_.size() && script_[end] == ']') {
+            closed = true;
+            return end + 1;
+        }
+        // The "="s read are no closing bracket's: the next one begins after
+        // them.
+        at = end;
+    }
+    closed = false;
+    return script_.size();
+}
+
+std::optional<ScriptText> ScriptTextReader::next() {
+    const bool lua = language_ == ScriptLanguage::kLua;
+    while (!ready_ && at_ < script_.size()) {
+        const char c = script_[at_];
+        switch (c) {
+            case '\n':
+                ++line_;
+                ++at_;
+                continue;
+            case ' ':
+            case '\t':
+            case '\r':
+            case '\f':
+            case '\v':
+                ++at_;
+                continue;
+            case '(':
+            case '[':
+            case '{':
+                if (c == '[' && lua) {
+                    if (const std::optional<std::size_t> level = longBracketLevel(at_)) {
+                        const std::size_t begin = at_;
+                        const std::size_t bodyBegin = at_ + *level + 2;
+                        bool closed;
+                        at_ = closeLongBracket(bodyBegin, *level, closed);
+                        const std::uint32_t line = line_;
+                        countLines(begin, at_);
+                        if (!closed) {
+                            token(Token::kOther);
+                            continue;
+                        }
+                        literal(begin, at_, script_.substr(bodyBegin, at_ - bodyBegin - *level - 2),
+                                LiteralForm::kLuaLong, line);
+                        continue;
+                    }
+                }
+                open(c);
+                ++at_;
+                continue;
+            case ')':
+            case ']':
+            case '}':
+                close();
+                ++at_;
+                continue;
+            case ',':
+                comma();
+                ++at_;
+                continue;
+            case '"':
+            case '\'': {
+                const std::size_t begin = at_;
+                const std::uint32_t line = line_;
+                const std::size_t end = lua ? skipLuaString(at_ + 1, c) : skipJassString(at_ + 1, c);
+                if (end == std::string_view::npos) {
+                    // Never closed: no text. A Lua string ends at its line.
+                    const std::size_t stop = lua ? std::min(script_.find_first_of("\r\n", at_), script_.size())
+                                                 : script_.size();
+                    countLines(at_, stop);
+                    at_ = stop;
+                    token(Token::kOther);
+                    continue;
+                }
+                countLines(at_, end);
+                at_ = end;
+                if (c == '\'' && !lua) {
+                    token(Token::kOther);  // a rawcode, a number
+                    continue;
+                }
+                literal(begin, end, script_.substr(begin + 1, end - begin - 2), LiteralForm::kQuoted, line);
+                continue;
+            }
+            case '/':
+                if (!lua && at_ + 1 < script_.size() && script_[at_ + 1] == '/') {
+                    at_ = std::min(script_.find('\n', at_), script_.size());
+                    continue;
+                }
+                break;
+            case '-':
+                if (lua && at_ + 1 < script_.size() && script_[at_ + 1] == '-') {
+                    const std::size_t begin = at_;
+                    at_ += 2;
+                    if (at_ < script_.size() && script_[at_] == '[') {
+                        if (const std::optional<std::size_t> level = longBracketLevel(at_)) {
+                            bool closed;
+                            at_ = closeLongBracket(at_ + *level + 2, *level, closed);
+                            countLines(begin, at_);
+                            continue;
+                        }
+                    }
+                    at_ = std::min(script_.find('\n', at_), script_.size());
+                    continue;
+                }
+                break;
+            case '+':
+                if (!lua) {
+                    token(Token::kConcat);
+                    ++at_;
+                    continue;
+                }
+                break;
+            case '.':
+                if (lua && at_ + 1 < script_.size() && script_[at_ + 1] == '.') {
+                    if (at_ + 2 < script_.size() && script_[at_ + 2] == '.') {
+                        token(Token::kOther);  // "..."
+                        at_ += 3;
+                    } else {
+                        token(Token::kConcat);
+                        at_ += 2;
+                    }
+                    continue;
+                }
+                if (at_ + 1 < script_.size() && isDigit(script_[at_ + 1])) break;  // a number
+                token(lua ? Token::kDot : Token::kOther);
+                ++at_;
+                continue;
+            case ':':
+                if (lua && !(at_ + 1 < script_.size() && script_[at_ + 1] == ':')) {
+                    token(Token::kDot);
+                    ++at_;
+                    continue;
+                }
+                token(Token::kOther);
+                at_ += lua ? 2 : 1;
+                continue;
+            default:
+                if (isNameStart(c)) {
+                    const std::size_t begin = at_;
+                    while (at_ < script_.size() && isNamePart(script_[at_])) ++at_;
+                    name(begin, at_);
+                    continue;
+                }
+                break;
+        }
+        if (isDigit(c) || c == '.') {
+            // A number: digits, letters, points, and an exponent's sign.
+            ++at_;
+            while (at_ < script_.size()) {
+                const char d = script_[at_];
+                if (isNamePart(d) || d == '.') {
+                    ++at_;
+                } else if ((d == '+' || d == '-') &&
+                           (script_[at_ - 1] == 'e' || script_[at_ - 1] == 'E' ||
+                            (lua && (script_[at_ - 1] == 'p' || script_[at_ - 1] == 'P')))) {
+                    ++at_;
+                } else {
+                    break;
+                }
+            }
+            token(Token::kOther);
+            continue;
+        }
+        token(Token::kOther);
+        ++at_;
+    }
+    if (!ready_) {
+        waiting_.reset();  // a call never closed shows nothing
+        return std::nullopt;
+    }
+    const Literal found = *ready_;
+    ready_.reset();
+    return ScriptText{found.function, found.literal, found.text, found.line};
+}
+
+}  // namespace unitnames
