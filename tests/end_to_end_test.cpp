@@ -612,8 +612,8 @@ TEST_F(EndToEnd, ReadsAMapThatOverDeclaresItsTablesWithinBounds) {
             const ToolResult languages =
                 runOnMap(map, {}, smallArchiveLimits(), {"-l", "all", "-k", "all", "-f", "csv"});
             EXPECT_EQ(languages.exitStatus, 0) << languages.err;
-            EXPECT_EQ(readFile(report()), "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
-                                          "hfoo,standard,war3map.w3u,0,unam,1,A,,default,units,\r\n");
+            EXPECT_EQ(readFile(report()), "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"
+                                          "hfoo,standard,war3map.w3u,0,unam,1,A,,default,units,,\r\n");
             expectSmallArchivePeakMemory(languages);
         }
     }
@@ -786,15 +786,15 @@ TEST_F(EndToEnd, WritesJsonLinesAndCsv) {
         record("h000hkni", "custom", "war3mapSkin.w3u", 0, "unsf", 404, ""),
     };
     const std::string expectedCsv =
-        "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,\"Old \"\"Footman\"\", the first\",,,units,\r\n"
-        "hfoo,standard,war3mapSkin.w3u,0,unam,,Footman Captain,,,units,\r\n"
-        "hfoo,standard,war3mapSkin.w3u,0,upro,1,Sir Aldric,,default,units,\r\n"
-        "hpea,standard,war3mapSkin.w3u,0,unam,2,Villager,,default,units,\r\n"
-        "hpea,standard,war3mapSkin.w3u,1,unsf,,(Builder),,,units,\r\n"
-        "h000hkni,custom,war3mapSkin.w3u,0,unam,,Рыцарь,,,units,\r\n"
-        "h000hkni,custom,war3mapSkin.w3u,0,upro,3,\"騎士団長\nof the Watch\",,default,units,\r\n"
-        "h000hkni,custom,war3mapSkin.w3u,0,unsf,404,,,missing,units,\r\n";
+        "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,\"Old \"\"Footman\"\", the first\",,,units,,\r\n"
+        "hfoo,standard,war3mapSkin.w3u,0,unam,,Footman Captain,,,units,,\r\n"
+        "hfoo,standard,war3mapSkin.w3u,0,upro,1,Sir Aldric,,default,units,,\r\n"
+        "hpea,standard,war3mapSkin.w3u,0,unam,2,Villager,,default,units,,\r\n"
+        "hpea,standard,war3mapSkin.w3u,1,unsf,,(Builder),,,units,,\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,unam,,Рыцарь,,,units,,\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,upro,3,\"騎士団長\nof the Watch\",,default,units,,\r\n"
+        "h000hkni,custom,war3mapSkin.w3u,0,unsf,404,,,missing,units,,\r\n";
     // Each line a JSON object, ended by a line feed alone, on every platform.
     const auto expectJsonLines = [&](const std::string& bytes, std::size_t count) {
         std::vector<nlohmann::json> records;
@@ -852,12 +852,12 @@ const std::string kGermanStrings = "\xEF\xBB\xBFSTRING 2\n{\nDorfbewohner\n}\nST
 // CR LF line ends, a block of two lines.
 const std::string kRussianStrings = "STRING 2\r\n{\r\nКрестьянин\r\nиз деревни\r\n}\r\n";
 const std::string kGermanCsv =
-    "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
-    "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
-    "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,deDE,default,units,\r\n"
-    "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
-    "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,\r\n"
-    "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,\r\n";
+    "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"
+    "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,,\r\n"
+    "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,deDE,default,units,,\r\n"
+    "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,,\r\n"
+    "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,,\r\n"
+    "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,,\r\n";
 
 struct LanguageCase {
     const char* name;
@@ -960,34 +960,34 @@ TEST_F(EndToEnd, ReportsNamesInALanguage) {
     EXPECT_EQ(result.err, "unitnames: " + map.string() + ": carries no trigger strings in deDE; the report gives its "
                           "default texts\n");
     EXPECT_EQ(readFile(report()),
-              "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
-              "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
-              "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,deDE,default,units,\r\n"
-              "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
-              "hpea,standard,war3map.w3u,0,unam,2,Villager,deDE,default,units,\r\n"
-              "hpea,standard,war3map.w3u,0,upro,3,,deDE,missing,units,\r\n");
+              "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"
+              "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,,\r\n"
+              "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,deDE,default,units,,\r\n"
+              "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,,\r\n"
+              "hpea,standard,war3map.w3u,0,unam,2,Villager,deDE,default,units,,\r\n"
+              "hpea,standard,war3map.w3u,0,upro,3,,deDE,missing,units,,\r\n");
 }
 
 // Every language a map carries, each name in the default texts first, then
 // in the languages in the order of their codes.
 TEST_F(EndToEnd, ReportsNamesInEveryLanguageTheMapCarries) {
     const std::string expected =
-        "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,Footman,,,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,,default,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,deDE,default,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,ruRU,default,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,unsf,404,,,missing,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,unsf,404,,ruRU,missing,units,\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,\"Крестьянин\nиз деревни\",ruRU,locale,units,\r\n"
-        "hpea,standard,war3map.w3u,0,upro,3,,,missing,units,\r\n"
-        "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,\r\n"
-        "hpea,standard,war3map.w3u,0,upro,3,,ruRU,missing,units,\r\n";
+        "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,,,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,,default,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,deDE,default,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,ruRU,default,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,,missing,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,ruRU,missing,units,,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,\"Крестьянин\nиз деревни\",ruRU,locale,units,,\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,,,missing,units,,\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,,\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,,ruRU,missing,units,,\r\n";
     // A language folder without trigger strings is no language; nor is a
     // locale ID that names none of the game's.
     const fs::path folder =
@@ -1029,12 +1029,12 @@ TEST_F(EndToEnd, ReportsNamesInEveryLanguageTheMapCarries) {
     const ToolResult result = runOnMap(plain, {}, {}, {"-f", "csv", "-l", "all"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     const std::string defaultOnly =
-        "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,Footman,,,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,,default,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,unsf,404,,,missing,units,\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,\r\n"
-        "hpea,standard,war3map.w3u,0,upro,3,,,missing,units,\r\n";
+        "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,,,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,Sir Aldric,,default,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,,missing,units,,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,,\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,,,missing,units,,\r\n";
     EXPECT_EQ(readFile(report()), defaultOnly);
 }
 
@@ -1259,11 +1259,11 @@ TEST_F(EndToEnd, WritesTheKindAndLevelOfEveryName) {
     ToolResult result = runOnMap(map, {}, {}, {"-f", "csv", "-k", "upgrades,abilities", "-l", "deDE"});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
     EXPECT_EQ(readFile(report()),
-              "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
-              "A000AHfn,custom,war3mapSkin.w3a,0,anam,1,Frostnova,deDE,locale,abilities,0\r\n"
-              "A000AHfn,custom,war3mapSkin.w3a,0,ansf,,(Frost),deDE,,abilities,0\r\n"
-              "Rhme,standard,war3mapSkin.w3q,0,gnam,2,Eisenschwerter,deDE,locale,upgrades,1\r\n"
-              "Rhme,standard,war3mapSkin.w3q,0,gnam,,Steel Forged Swords,deDE,,upgrades,2\r\n");
+              "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"
+              "A000AHfn,custom,war3mapSkin.w3a,0,anam,1,Frostnova,deDE,locale,abilities,0,\r\n"
+              "A000AHfn,custom,war3mapSkin.w3a,0,ansf,,(Frost),deDE,,abilities,0,\r\n"
+              "Rhme,standard,war3mapSkin.w3q,0,gnam,2,Eisenschwerter,deDE,locale,upgrades,1,\r\n"
+              "Rhme,standard,war3mapSkin.w3q,0,gnam,,Steel Forged Swords,deDE,,upgrades,2,\r\n");
 
     result = run({"-f", "json", "-k", "all", "-o", "-", map.string()});
     EXPECT_EQ(result.exitStatus, 0) << result.err;
@@ -1323,12 +1323,12 @@ TEST_F(EndToEnd, WritesTheKindAndLevelOfEveryName) {
 // back onto that table, changes no byte.
 TEST_F(EndToEnd, WritesTranslationsBackIntoTheTable) {
     const std::string germanCsv =
-        "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
-        "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,upro,1,Herr Aldric,deDE,locale,units,\r\n"
-        "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,\r\n"
-        "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohnerin,deDE,locale,units,\r\n"
-        "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,\r\n";
+        "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"
+        "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,upro,1,Herr Aldric,deDE,locale,units,,\r\n"
+        "hfoo,standard,war3map.w3u,0,unsf,404,,deDE,missing,units,,\r\n"
+        "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohnerin,deDE,locale,units,,\r\n"
+        "hpea,standard,war3map.w3u,0,upro,3,Nur auf Deutsch,deDE,locale,units,,\r\n";
     for (const bool withGerman : {true, false}) {
         for (const bool folder : {true, false}) {
             SCOPED_TRACE(std::string(withGerman ? "a map with German strings" : "a map without") +
@@ -1366,7 +1366,8 @@ TEST_F(EndToEnd, WritesTranslationsBackIntoTheTable) {
                 EXPECT_EQ(result.exitStatus, 0) << result.err;
                 EXPECT_EQ(result.err, "unitnames: de.po: 0 blocks of trigger strings written; not written: 0 fuzzy "
                                       "entries, 0 entries that match no name of the map, 0 names that the object "
-                                      "data gives as text, 0 numbers with two translations (the first kept)\n");
+                                      "data gives as text, 0 texts that the script gives as literals, 0 numbers "
+                                      "with two translations (the first kept)\n");
                 EXPECT_EQ(readFile(work_ / "de.wts"), kGermanStrings);
             }
 
@@ -1382,7 +1383,8 @@ TEST_F(EndToEnd, WritesTranslationsBackIntoTheTable) {
                       (withGerman ? "" : carriesNone + "the table written is a new one\n") +
                           "unitnames: de.po: 2 blocks of trigger strings written; not written: 0 fuzzy entries, 0 "
                           "entries that match no name of the map, 1 name that the object data gives as text, 0 "
-                          "numbers with two translations (the first kept)\n");
+                          "texts that the script gives as literals, 0 numbers with two translations (the first "
+                          "kept)\n");
             const std::string table = readFile(work_ / "de.wts");
             // In the table's line ends: a new table's are CR LF.
             EXPECT_EQ(table, withGerman ? "\xEF\xBB\xBFSTRING 2\n{\nDorfbewohnerin\n}\nSTRING 3\n{\nNur auf Deutsch\n}\n"
@@ -1475,15 +1477,15 @@ TEST_F(EndToEnd, ReportsEveryTextTheMapShows) {
         result = runOnMap(map, {}, {}, {"-a", "-f", "csv", "-l", "deDE"});
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(readFile(report()),
-                  "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
-                  "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
-                  "hfoo,standard,war3map.w3u,0,utip,1,Fußsoldat ausbilden,deDE,locale,units,\r\n"
-                  "hfoo,standard,war3map.w3u,0,utub,2,\"Stark.\nGepanzert.\",deDE,locale,units,\r\n"
-                  "hfoo,standard,war3map.w3u,0,uhot,3,F,deDE,default,units,\r\n"
-                  "A000AHfn,custom,war3mapSkin.w3a,0,atp1,5,Frost - [Level 1],deDE,default,abilities,1\r\n"
-                  ",,war3map.w3i,,,6,The Northern Watch,deDE,default,map,\r\n"
-                  ",," + script + ",,,7,Das Tor ist gefallen!,deDE,locale,map,\r\n"
-                  ",,war3map.wts,,,8,An old note,deDE,default,map,\r\n");
+                  "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"
+                  "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,,\r\n"
+                  "hfoo,standard,war3map.w3u,0,utip,1,Fußsoldat ausbilden,deDE,locale,units,,\r\n"
+                  "hfoo,standard,war3map.w3u,0,utub,2,\"Stark.\nGepanzert.\",deDE,locale,units,,\r\n"
+                  "hfoo,standard,war3map.w3u,0,uhot,3,F,deDE,default,units,,\r\n"
+                  "A000AHfn,custom,war3mapSkin.w3a,0,atp1,5,Frost - [Level 1],deDE,default,abilities,1,\r\n"
+                  ",,war3map.w3i,,,6,The Northern Watch,deDE,default,map,,\r\n"
+                  ",," + script + ",,,7,Das Tor ist gefallen!,deDE,locale,map,,\r\n"
+                  ",,war3map.wts,,,8,An old note,deDE,default,map,,\r\n");
 
         // JSON Lines, read back by a JSON parser.
         result = run({"-a", "-f", "json", "-l", "all", "-o", "-", map.string()});
@@ -1571,7 +1573,7 @@ TEST_F(EndToEnd, KeepsTheObjectsTextsWhenAMemberOfTheMapsTextsFails) {
     EXPECT_TRUE(result.err.ends_with(kept)) << result.err;
     EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1);
     const std::string csv = readFile(report());
-    EXPECT_TRUE(csv.ends_with("A000AHfn,custom,war3mapSkin.w3a,0,atp1,5,Frost - [Level 1],,default,abilities,1\r\n"))
+    EXPECT_TRUE(csv.ends_with("A000AHfn,custom,war3mapSkin.w3a,0,atp1,5,Frost - [Level 1],,default,abilities,1,\r\n"))
         << csv;
 
     std::erase_if(members.members, [](const auto& member) { return member.first == "scripts/war3map.j"; });
@@ -1611,7 +1613,8 @@ TEST_F(EndToEnd, WritesEveryTextOfAWholeMapBack) {
         EXPECT_EQ(result.exitStatus, 0) << result.err;
         EXPECT_EQ(result.err, "unitnames: de.po: 4 blocks of trigger strings written; not written: 0 fuzzy entries, 0 "
                               "entries that match no name of the map, 0 names that the object data gives as text, 0 "
-                              "numbers with two translations (the first kept)\n");
+                              "texts that the script gives as literals, 0 numbers with two translations (the first "
+                              "kept)\n");
         const std::string ends = lineEnd;
         EXPECT_EQ(readFile(table), "STRING 1" + ends + "{" + ends + "Fußsoldat ausbilden" + ends + "}" + ends +
                                        "STRING 2" + ends + "{" + ends + "Stark!" + ends + "Gepanzert!" + ends + "}" +
@@ -1622,15 +1625,15 @@ TEST_F(EndToEnd, WritesEveryTextOfAWholeMapBack) {
                                        ends);
         result = run({"-a", "-f", "csv", "-l", "deDE", "-o", "-", folder.string()});
         EXPECT_EQ(result.rawOut,
-                  "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"
-                  "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,\r\n"
-                  "hfoo,standard,war3map.w3u,0,utip,1,Fußsoldat ausbilden,deDE,locale,units,\r\n"
-                  "hfoo,standard,war3map.w3u,0,utub,2,\"Stark!\nGepanzert!\",deDE,locale,units,\r\n"
-                  "hfoo,standard,war3map.w3u,0,uhot,3,D,deDE,locale,units,\r\n"
-                  "A000AHfn,custom,war3mapSkin.w3a,0,atp1,5,Frost - [Level 1],deDE,default,abilities,1\r\n"
-                  ",,war3map.w3i,,,6,Die Nordwacht,deDE,locale,map,\r\n"
-                  ",,scripts/war3map.j,,,7,Das Tor ist gefallen!,deDE,locale,map,\r\n"
-                  ",,war3map.wts,,,8,\"Eine alte\nNotiz\",deDE,locale,map,\r\n");
+                  "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"
+                  "hfoo,standard,war3map.w3u,0,unam,,Footman,deDE,,units,,\r\n"
+                  "hfoo,standard,war3map.w3u,0,utip,1,Fußsoldat ausbilden,deDE,locale,units,,\r\n"
+                  "hfoo,standard,war3map.w3u,0,utub,2,\"Stark!\nGepanzert!\",deDE,locale,units,,\r\n"
+                  "hfoo,standard,war3map.w3u,0,uhot,3,D,deDE,locale,units,,\r\n"
+                  "A000AHfn,custom,war3mapSkin.w3a,0,atp1,5,Frost - [Level 1],deDE,default,abilities,1,\r\n"
+                  ",,war3map.w3i,,,6,Die Nordwacht,deDE,locale,map,,\r\n"
+                  ",,scripts/war3map.j,,,7,Das Tor ist gefallen!,deDE,locale,map,,\r\n"
+                  ",,war3map.wts,,,8,\"Eine alte\nNotiz\",deDE,locale,map,,\r\n");
         // The catalog of the table written, written back onto it: no byte
         // changes.
         const std::string written = readFile(table);

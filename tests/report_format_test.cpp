@@ -32,7 +32,7 @@ std::string written(ReportFormat format, const NameRecord& record) {
     return report.str();
 }
 
-constexpr const char* kCsvHeader = "object,table,member,set,field,string,text,locale,resolved,kind,level\r\n";
+constexpr const char* kCsvHeader = "object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n";
 
 TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
     const std::vector<FormatCase> cases = {
@@ -42,7 +42,7 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":"Footman Captain",)"
          R"("kind":"units"})"
          "\n",
-         "hfoo,standard,war3map.w3u,0,unam,,Footman Captain,,,units,\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,,Footman Captain,,,units,,\r\n"},
         {"a reference to a block of lines, in the skin member's custom table, set 2",
          {"h000hkni", ObjectTable::kCustom, "war3mapSkin.w3u", 2, "upro", 3, {"Кнайт 騎士\r\nof the Watch\r", true, true}},
          // The text report as the table holds it: lines joined by CR LF,
@@ -51,42 +51,55 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          R"({"object":"h000hkni","table":"custom","member":"war3mapSkin.w3u","set":2,"field":"upro","string":3,)"
          R"("text":"Кнайт 騎士\nof the Watch","kind":"units"})"
          "\n",
-         "h000hkni,custom,war3mapSkin.w3u,2,upro,3,\"Кнайт 騎士\nof the Watch\",,,units,\r\n"},
+         "h000hkni,custom,war3mapSkin.w3u,2,upro,3,\"Кнайт 騎士\nof the Watch\",,,units,,\r\n"},
         {"a reference to a line of a table whose lines end in CR LF: shown without the CR",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"Villager\r", false, true}, Resolution::kDefault},
          "\"hpea\": unam=Villager\r\r\n",
          R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":2,)"
          R"("text":"Villager","resolved":"default","kind":"units"})"
          "\n",
-         "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,\r\n"},
+         "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,,\r\n"},
         {"a block cut before a zero byte after a CR: its last line did not end, the CR shows",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"A\r\nB\r", true, false}},
          "\"hpea\": unam=A\r\r\r\nB\r\r\n",
          R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":2,)"
          R"("text":"A\nB\r","kind":"units"})"
          "\n",
-         "hpea,standard,war3map.w3u,0,unam,2,\"A\nB\r\",,,units,\r\n"},
+         "hpea,standard,war3map.w3u,0,unam,2,\"A\nB\r\",,,units,,\r\n"},
         {"a text of the map's own: no object, table, set or field",
          {"", ObjectTable::kStandard, "war3map.w3i", 0, "", 12, {"Castle\r", false, true}, Resolution::kDefault, {}, {},
           &unitnames::kMapKind},
          "\"war3map.w3i\": TRIGSTR_12=Castle\r\r\n",
          R"({"member":"war3map.w3i","string":12,"text":"Castle","resolved":"default","kind":"map"})"
          "\n",
-         ",,war3map.w3i,,,12,Castle,,default,map,\r\n"},
+         ",,war3map.w3i,,,12,Castle,,default,map,,\r\n"},
+        {"a literal text of the map's script: the function as its field, and its line",
+         [] {
+             NameRecord record{"", ObjectTable::kStandard, "war3map.j", 0, "", std::nullopt, {"Gold: \"many\""}};
+             record.kind = &unitnames::kMapKind;
+             record.function = "DisplayTextToForce";
+             record.literal = "\"Gold: \\\"many\\\"\"";
+             record.line = 120;
+             return record;
+         }(),
+         "\"war3map.j\": DisplayTextToForce=Gold: \"many\"\r\n",
+         R"({"member":"war3map.j","field":"DisplayTextToForce","text":"Gold: \"many\"","kind":"map","line":120})"
+         "\n",
+         ",,war3map.j,,DisplayTextToForce,,\"Gold: \"\"many\"\"\",,,map,,120\r\n"},
         {"a reference to a missing string",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unsf", -404, {""}, Resolution::kMissing},
          "\"hpea\": unsf=\r\n",
          R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unsf","string":-404,"text":"",)"
          R"("resolved":"missing","kind":"units"})"
          "\n",
-         "hpea,standard,war3map.w3u,0,unsf,-404,,,missing,units,\r\n"},
+         "hpea,standard,war3map.w3u,0,unsf,-404,,,missing,units,,\r\n"},
         {"quotes, commas, a CR, a line feed, a backslash and other control bytes in a literal text",
          {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Say \"hi\", then\rgo\nC:\\\t\x01\x7F"}},
          "\"hfoo\": unam=Say \"hi\", then\rgo\r\nC:\\\t\x01\x7F\r\n",
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam",)"
          R"("text":"Say \"hi\", then\rgo\nC:\\\t\u0001)"
          "\x7F\",\"kind\":\"units\"}\n",
-         "hfoo,standard,war3map.w3u,0,unam,,\"Say \"\"hi\"\", then\rgo\nC:\\\t\x01\x7F\",,,units,\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,,\"Say \"\"hi\"\", then\rgo\nC:\\\t\x01\x7F\",,,units,,\r\n"},
         {"texts and object codes that are not UTF-8: replaced, and their bytes in base64",
          {"h\xFF\x01x", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 7, {"\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98"}},
          "\"h\xFF\x01x\": unam=\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98\r\n",
@@ -95,14 +108,14 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          R"({"object":"h�\u0001x","object_base64":"aP8BeA==","table":"standard","member":"war3map.w3u","set":0,)"
          R"("field":"unam","string":7,"text":"�� ��� �","text_base64":"xOAg7aCAIPCfmA==","kind":"units"})"
          "\n",
-         "h\xFF\x01x,standard,war3map.w3u,0,unam,7,\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98,,,units,\r\n"},
+         "h\xFF\x01x,standard,war3map.w3u,0,unam,7,\xC4\xE0 \xED\xA0\x80 \xF0\x9F\x98,,,units,,\r\n"},
         {"a block of lines that is not UTF-8: its base64 has the lines as the map shows them",
          {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 1, {"\xE9t\xE9\r\nA\r", true, true}},
          "\"hfoo\": unam=\xE9t\xE9\r\r\r\nA\r\r\n",
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":1,)"
          R"("text":"�t�\nA","text_base64":"6XTpCkE=","kind":"units"})"
          "\n",
-         "hfoo,standard,war3map.w3u,0,unam,1,\"\xE9t\xE9\nA\",,,units,\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,1,\"\xE9t\xE9\nA\",,,units,,\r\n"},
         {"a name in a language, from its own trigger strings",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"Dorfbewohner"}, Resolution::kLocale, "deDE",
           {"Villager"}},
@@ -110,14 +123,14 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":2,)"
          R"("text":"Dorfbewohner","locale":"deDE","resolved":"locale","kind":"units"})"
          "\n",
-         "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,\r\n"},
+         "hpea,standard,war3map.w3u,0,unam,2,Dorfbewohner,deDE,locale,units,,\r\n"},
         {"a name in the default texts, from the default trigger strings",
          {"hpea", ObjectTable::kStandard, "war3map.w3u", 0, "unam", 2, {"Villager"}, Resolution::kDefault},
          "\"hpea\": unam=Villager\r\n",
          R"({"object":"hpea","table":"standard","member":"war3map.w3u","set":0,"field":"unam","string":2,)"
          R"("text":"Villager","resolved":"default","kind":"units"})"
          "\n",
-         "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,\r\n"},
+         "hpea,standard,war3map.w3u,0,unam,2,Villager,,default,units,,\r\n"},
         {"a literal name in a language, the same as in the default texts",
          {"hfoo", ObjectTable::kStandard, "war3map.w3u", 0, "unam", std::nullopt, {"Footman"}, Resolution::kLiteral,
           "ruRU"},
@@ -125,7 +138,7 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":"Footman",)"
          R"("locale":"ruRU","kind":"units"})"
          "\n",
-         "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,,units,\r\n"},
+         "hfoo,standard,war3map.w3u,0,unam,,Footman,ruRU,,units,,\r\n"},
         {"an ability's name at a level: the kind and the level",
          {"A000AHbz", ObjectTable::kCustom, "war3mapSkin.w3a", 0, "anam", 9, {"Hailstorm"}, Resolution::kDefault, {}, {},
           &kObjectKinds[4], 2},
@@ -133,7 +146,7 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          R"({"object":"A000AHbz","table":"custom","member":"war3mapSkin.w3a","set":0,"field":"anam","string":9,)"
          R"("text":"Hailstorm","resolved":"default","kind":"abilities","level":2})"
          "\n",
-         "A000AHbz,custom,war3mapSkin.w3a,0,anam,9,Hailstorm,,default,abilities,2\r\n"},
+         "A000AHbz,custom,war3mapSkin.w3a,0,anam,9,Hailstorm,,default,abilities,2,\r\n"},
         {"a doodad's name in a variation read as a negative number; an item's name without a level",
          {"D000", ObjectTable::kStandard, "war3map.w3d", 1, "dnam", std::nullopt, {"Tree"}, Resolution::kLiteral, {}, {},
           &kObjectKinds[3], -1},
@@ -141,7 +154,7 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          R"({"object":"D000","table":"standard","member":"war3map.w3d","set":1,"field":"dnam","text":"Tree",)"
          R"("kind":"doodads","level":-1})"
          "\n",
-         "D000,standard,war3map.w3d,1,dnam,,Tree,,,doodads,-1\r\n"},
+         "D000,standard,war3map.w3d,1,dnam,,Tree,,,doodads,-1,\r\n"},
         {"an item's name: a kind without levels",
          {"I000", ObjectTable::kCustom, "war3map.w3t", 0, "unam", std::nullopt, {"Ring"}, Resolution::kLiteral, {}, {},
           &kObjectKinds[1]},
@@ -149,7 +162,7 @@ TEST(ReportFormats, WriteEachRecordInTheirOwnWay) {
          R"({"object":"I000","table":"custom","member":"war3map.w3t","set":0,"field":"unam","text":"Ring",)"
          R"("kind":"items"})"
          "\n",
-         "I000,custom,war3map.w3t,0,unam,,Ring,,,items,\r\n"},
+         "I000,custom,war3map.w3t,0,unam,,Ring,,,items,,\r\n"},
     };
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -184,7 +197,7 @@ TEST(ReportFormats, WriteLongValuesWhole) {
               R"({"object":"hfoo","table":"standard","member":"war3map.w3u","set":0,"field":"unam","text":")" + json +
                   R"(","text_base64":")" + base64 + "\",\"kind\":\"units\"}\n");
     std::string expectedCsv = kCsvHeader;
-    expectedCsv.append("hfoo,standard,war3map.w3u,0,unam,,\"").append(csv).append("\",,,units,\r\n");
+    expectedCsv.append("hfoo,standard,war3map.w3u,0,unam,,\"").append(csv).append("\",,,units,,\r\n");
     EXPECT_EQ(written(ReportFormat::kCsv, record), expectedCsv);
 }
 

@@ -126,7 +126,7 @@ std::vector<mw::StoredMember> membersBut(const fs::path& archive, std::vector<st
 }
 
 std::string notice(const std::string& catalog, int blocks, const std::string& output, int literals,
-                   const std::string& members, int kept = 0, int unmatched = 0) {
+                   const std::string& members, int kept = 0, int unmatched = 0, int scriptLiterals = 0) {
     const auto count = [](int n, const std::string& one, const std::string& many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
@@ -134,6 +134,9 @@ std::string notice(const std::string& catalog, int blocks, const std::string& ou
            output + ", " +
            count(literals, "literal text of the object data turned into a reference",
                  "literal texts of the object data turned into references") +
+           ", " +
+           count(scriptLiterals, "literal of the script turned into a reference",
+                 "literals of the script turned into references") +
            "; members written: " + members +
            "; not written: 0 fuzzy entries, " +
            count(unmatched, "entry that matches no name of the map", "entries that match no name of the map") + ", " +

@@ -75,7 +75,7 @@ std::string entry(const std::string& context, const std::string& source, const s
            translation + "\"\n\n";
 }
 
-std::string notice(int written, int fuzzy, int unmatched, int literal, int disagreeing) {
+std::string notice(int written, int fuzzy, int unmatched, int literal, int disagreeing, int script = 0) {
     const auto count = [](int n, const std::string& one, const std::string& many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
@@ -83,6 +83,7 @@ std::string notice(int written, int fuzzy, int unmatched, int literal, int disag
            count(fuzzy, "fuzzy entry", "fuzzy entries") + ", " +
            count(unmatched, "entry that matches no name of the map", "entries that match no name of the map") + ", " +
            count(literal, "name that the object data gives as text", "names that the object data gives as text") + ", " +
+           count(script, "text that the script gives as a literal", "texts that the script gives as literals") + ", " +
            count(disagreeing, "number with two translations (the first kept)",
                  "numbers with two translations (the first kept)");
 }

@@ -76,12 +76,12 @@ std::vector<WantedMember> wantedMembers(const ObjectKindSet& kinds, bool everyKi
 
 // Of the members wanted, those the map holds. A map needs at least one of
 // those whose texts are reported, or, for its own texts, its trigger
-// strings.
+// strings or a script.
 std::vector<ObjectDataMember> objectDataMembers(const MapSource& map, std::vector<WantedMember> wanted,
-                                                bool mapTexts, bool hasTriggerStrings) {
+                                                bool mapTexts, bool hasOwnTexts) {
     std::vector<ObjectDataMember> members;
     std::string names;
-    bool found = mapTexts && hasTriggerStrings;
+    bool found = mapTexts && hasOwnTexts;
     for (WantedMember& member : wanted) {
         if (member.reported) names += (names.empty() ? "" : ", ") + member.name;
         if (!member.load) continue;
@@ -186,6 +186,9 @@ struct ParsedStrings {
     // By language, as the run reads them: null where the map carries none.
     std::vector<std::unique_ptr<TriggerStringTable>> languages;
     std::optional<StringUses> uses;
+    // By member looked in for the map's own texts: the scripts' texts
+    // decoded, which the records view.
+    std::vector<DecodedTexts> scriptTexts;
 };
 
 // Parses the trigger strings, the default ones and then each language's, in
@@ -250,7 +253,18 @@ Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const s
                 scannedWhole = bytes.size() == member.load->bytes()->view().size();
                 if (scannedWhole) uses->scan(bytes, static_cast<std::uint8_t>(at + 1));
             }
-            if (scannedWhole && options.kinds.mapTexts()) writeMapTexts(*uses, table, mapTextMembers, writer);
+            // Then the literal texts of the scripts, in their order.
+            if (scannedWhole && options.kinds.mapTexts() && writeMapTexts(*uses, table, mapTextMembers, writer)) {
+                parsed.scriptTexts.resize(scanned.size());
+                for (std::size_t at = 0; at < scanned.size(); ++at) {
+                    const ScannedMember& member = scanned[at];
+                    if (!member.load || !isScriptMember(kMapTextMembers[at])) continue;
+                    if (!writeScriptTexts(mapTextMembers[at + 1], member.load->bytes()->view(),
+                                          parsed.scriptTexts[at], writer)) {
+                        break;
+                    }
+                }
+            }
         }
         firstWalk = false;
     } while (writer.walkAgain());
@@ -283,6 +297,14 @@ std::uint64_t languageTableWrittenAgain(std::uint64_t size) {
 }
 std::uint64_t objectDataWrittenAgain(std::uint64_t size) {
     return size;
+}
+// A script whose literal texts are reported keeps those it decodes; written
+// again, it is written anew.
+std::uint64_t scriptTexts(std::uint64_t size) {
+    return DecodedTexts::memoryBound(size);
+}
+std::uint64_t scriptWrittenAgain(std::uint64_t size) {
+    return DecodedTexts::memoryBound(size) + size;
 }
 
 // Runs the parse and the walk on a thread of their own, so that they go on
@@ -365,7 +387,10 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
             mapTextMembers.push_back(map->shownName(member));
             scanned.emplace_back();
             try {
-                scanned.back().load = map->openMember(std::string(member).c_str());
+                const MapSource::ExtraMemory extra = !mapTexts || !isScriptMember(member) ? nullptr
+                                                     : translating                        ? &scriptWrittenAgain
+                                                                                          : &scriptTexts;
+                scanned.back().load = map->openMember(std::string(member).c_str(), extra);
             } catch (const RunError& error) {
                 scanned.back().refused = true;
                 scanned.back().failure = error.messages();
@@ -382,8 +407,12 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
         !(table && startsFrom && startsFrom->isHeldIn(reportPath))) {
         throw RunError(displayPath(reportPath), "cannot replace: it is the map being read");
     }
+    bool hasScript = false;
+    for (std::size_t at = 0; at < scanned.size(); ++at) {
+        hasScript = hasScript || (scanned[at].load && isScriptMember(kMapTextMembers[at]));
+    }
     std::vector<ObjectDataMember> objectData =
-        objectDataMembers(*map, std::move(wanted), mapTexts, triggerStrings.has_value());
+        objectDataMembers(*map, std::move(wanted), mapTexts, triggerStrings.has_value() || hasScript);
     // A map without trigger strings (protected maps drop them) still names
     // its objects in plain text; its references resolve to empty texts.
     std::shared_ptr<ArrivingBuffer> triggerStringBytes =
@@ -472,7 +501,10 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
             read.language = {own != nullptr ? own : &noStrings,
                              languages.front().load ? &*languages.front().load : nullptr};
         }
-        for (const ObjectDataMember& member : objectData) read.objectData.emplace_back(member.name, &member.load);
+        for (const ObjectDataMember& member : objectData) read.members.emplace_back(member.name, &member.load);
+        for (std::size_t at = 0; at < scanned.size(); ++at) {
+            if (scanned[at].load) read.members.emplace_back(mapTextMembers[at + 1], &*scanned[at].load);
+        }
         return {writeTranslatedMap(*map, *translation, read, catalog->name())};
     }
 

@@ -13,8 +13,8 @@ std::string writeTranslatedMap(MapSource& map, MapTranslation& translation, cons
                                const std::string& catalogName) {
     const bool toLanguage = !read.locale.empty();
     const auto member = [&](std::string_view name) {
-        const auto found = std::find_if(read.objectData.begin(), read.objectData.end(),
-                                        [&](const auto& objectData) { return objectData.first == name; });
+        const auto found = std::find_if(read.members.begin(), read.members.end(),
+                                        [&](const auto& member) { return member.first == name; });
         return found->second;
     };
     // New numbers come after every number the map knows.
@@ -33,10 +33,10 @@ std::string writeTranslatedMap(MapSource& map, MapTranslation& translation, cons
     };
     if (translated.table) checkSize(*translated.table);
     if (translated.defaultTable) checkSize(*translated.defaultTable);
-    for (const TranslatedMap::Member& objectData : translated.objectData) checkSize(objectData.bytes);
+    for (const TranslatedMap::Member& edited : translated.members) checkSize(edited.bytes);
 
     std::vector<std::string> written;
-    const bool changes = translated.table || translated.defaultTable || !translated.objectData.empty();
+    const bool changes = translated.table || translated.defaultTable || !translated.members.empty();
     std::error_code notTheSame;
     if (changes || !std::filesystem::equivalent(read.mapPath, read.output, notTheSame)) {
         const std::unique_ptr<MapWriting> writing = map.startWriting(read.output);
@@ -56,9 +56,9 @@ std::string writeTranslatedMap(MapSource& map, MapTranslation& translation, cons
                 std::move(*translated.table));
         }
         if (translated.defaultTable) put(read.defaults, defaultMember, std::move(*translated.defaultTable));
-        for (TranslatedMap::Member& objectData : translated.objectData) {
-            const MemberLoad* load = member(objectData.name);
-            writing->replace(load->place(), std::move(objectData.bytes));
+        for (TranslatedMap::Member& edited : translated.members) {
+            const MemberLoad* load = member(edited.name);
+            writing->replace(load->place(), std::move(edited.bytes));
             written.push_back(load->place().shownName);
         }
         writing->finish();
@@ -70,6 +70,9 @@ std::string writeTranslatedMap(MapSource& map, MapTranslation& translation, cons
            displayPath(read.output) + ", " +
            counted(translated.literalsTurned, "literal text of the object data turned into a reference",
                    "literal texts of the object data turned into references") +
+           ", " +
+           counted(translated.scriptLiteralsTurned, "literal of the script turned into a reference",
+                   "literals of the script turned into references") +
            "; members written: " + (members.empty() ? "none" : members) +
            "; not written: " + translation.notWritten(translated);
 }

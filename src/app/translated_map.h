@@ -31,8 +31,9 @@ struct MapToTranslate {
     ReadTable language;  // with a language; else the default table again
     // The highest number a table names or the map references, if any.
     std::optional<std::int32_t> highestNumber;
-    // The members of object data read, by the name the records give them.
-    std::vector<std::pair<std::string_view, const MemberLoad*>> objectData;
+    // The members of object data and the scripts read, by the name the
+    // records give them.
+    std::vector<std::pair<std::string_view, const MemberLoad*>> members;
 };
 
 // Writes the translations that `translation` took into the map (closed:

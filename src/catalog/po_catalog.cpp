@@ -234,6 +234,9 @@ private:
 
 struct Addition {
     std::vector<std::int32_t> numbers;
+    // Where literals of a script stand: each member's index among those
+    // named, and the line.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
     // The exact bytes of what shows replaced: views of the members.
     std::vector<TriggerString> objects;
     std::vector<TriggerString> sources;
@@ -261,8 +264,13 @@ public:
 private:
     enum class Walk { kGather, kWrite };
 
-    std::uint32_t memberBit(std::string_view member);
-    std::uint32_t findMemberBit(std::string_view member);
+    // A member's index among those named, in the order they first name
+    // something, and its bit in a group's members (0 past the first 32).
+    std::uint32_t memberIndex(std::string_view member);
+    std::uint32_t memberBit(std::string_view member) {
+        const std::uint32_t index = memberIndex(member);
+        return index < 32 ? 1u << index : 0;
+    }
     // The group of the key; a new one, when `add`, where none has it. Null
     // when there is none, or when the catalog's memory would pass its limit
     // (then tooLarge_).
@@ -305,7 +313,7 @@ private:
     std::uint64_t held_ = 0;
     std::vector<std::string> members_;
     std::string_view lastMember_;
-    std::uint32_t lastMemberBit_ = 0;
+    std::uint32_t lastMemberIndex_ = 0;
     std::string contextText_;  // the entry's, reused
     // The "#:" line of the members the last entry named.
     std::uint32_t membersLineOf_ = 0;
@@ -317,20 +325,14 @@ private:
     bool writingFirst_ = false;
 };
 
-std::uint32_t PoCatalogWriter::memberBit(std::string_view member) {
+std::uint32_t PoCatalogWriter::memberIndex(std::string_view member) {
     // Records come member after member.
-    if (member.data() == lastMember_.data() && member.size() == lastMember_.size()) return lastMemberBit_;
+    if (member.data() == lastMember_.data() && member.size() == lastMember_.size()) return lastMemberIndex_;
     lastMember_ = member;
-    lastMemberBit_ = findMemberBit(member);
-    return lastMemberBit_;
-}
-
-std::uint32_t PoCatalogWriter::findMemberBit(std::string_view member) {
-    for (std::size_t i = 0; i < members_.size(); ++i) {
-        if (members_[i] == member) return i < 32 ? 1u << i : 0;
-    }
-    members_.emplace_back(member);
-    return members_.size() <= 32 ? 1u << (members_.size() - 1) : 0;
+    const auto named = std::find(members_.begin(), members_.end(), member);
+    lastMemberIndex_ = static_cast<std::uint32_t>(named - members_.begin());
+    if (named == members_.end()) members_.emplace_back(member);
+    return lastMemberIndex_;
 }
 
 bool PoCatalogWriter::hold(std::uint64_t bytes) {
@@ -414,7 +416,6 @@ Addition* PoCatalogWriter::addition(Group& group) {
 }
 
 bool PoCatalogWriter::gather(Group& group, const NameRecord& record, const CatalogKey& key) {
-    group.members |= memberBit(record.member);
     // Kept as they come, each once in a row, and sorted before the entry is
     // written; what a list takes, as it grows.
     const auto keep = [&](auto& list, const auto& value) {
@@ -422,6 +423,16 @@ bool PoCatalogWriter::gather(Group& group, const NameRecord& record, const Catal
         list.push_back(value);
         return hold((list.capacity() - capacity) * sizeof(value));
     };
+    // A literal of a script names its line, the others their member.
+    if (record.line != 0) {
+        Addition* const more = addition(group);
+        const std::pair<std::uint32_t, std::uint32_t> line{memberIndex(record.member), record.line};
+        if (more == nullptr || ((more->lines.empty() || more->lines.back() != line) && !keep(more->lines, line))) {
+            return false;
+        }
+    } else {
+        group.members |= memberBit(record.member);
+    }
     const std::optional<std::int32_t> first = group.number();
     if (record.string && first != record.string) {
         if (!first) {
@@ -488,6 +499,8 @@ bool PoCatalogWriter::write(const NameRecord& record) {
         Addition& more = additions_[found->addition - 1];
         std::sort(more.numbers.begin(), more.numbers.end());
         more.numbers.erase(std::unique(more.numbers.begin(), more.numbers.end()), more.numbers.end());
+        std::sort(more.lines.begin(), more.lines.end());
+        more.lines.erase(std::unique(more.lines.begin(), more.lines.end()), more.lines.end());
         sortUnique(more.objects);
         sortUnique(more.sources);
     }
@@ -612,7 +625,8 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
     // Its field's label; its references, each once, in ascending order; the
     // exact bytes of what shows replaced; its members.
     appendLabelComment(out, record);
-    std::uint32_t members = memberBit(record.member);
+    std::uint32_t members = record.line != 0 ? 0 : memberBit(record.member);
+    const Addition* lines = nullptr;
     if (group != nullptr) {
         const Addition* const more = group->addition != 0 ? &additions_[group->addition - 1] : nullptr;
         if (more != nullptr && !more->numbers.empty()) {
@@ -631,6 +645,7 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
             for (const TriggerString& source : more->sources) appendBase64Comment(output_, "text", source);
         }
         members = group->members;
+        lines = more;
     } else {
         if (record.string) {
             out.append("#. TRIGSTR_"sv);
@@ -649,10 +664,20 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
         for (std::size_t i = 0; i < members_.size() && i < 32; ++i) {
             if ((members & (1u << i)) != 0) membersLine_.append(1, ' ').append(members_[i]);
         }
-        membersLine_.push_back('\n');
         membersLineOf_ = members;
     }
     out.append(membersLine_);
+    // Then each line where a literal of a script stands.
+    if (lines != nullptr) {
+        for (const auto& [member, line] : lines->lines) {
+            out.append(1, ' ').append(members_[member]).push_back(':');
+            appendDecimal(out, line);
+        }
+    } else if (record.line != 0) {
+        out.append(1, ' ').append(record.member).push_back(':');
+        appendDecimal(out, record.line);
+    }
+    out.push_back('\n');
     // gettext refuses a translation that does not begin and end with a line
     // feed where its source does; kept, it waits for a translator.
     if (!translation.showsEmpty() && (beginsWithLineFeed(key.source) != beginsWithLineFeed(translation) ||

@@ -15,4 +15,19 @@ bool writeMapTexts(const StringUses& uses, const TriggerStringTable& table, std:
     return writing;
 }
 
+bool writeScriptTexts(std::string_view member, std::string_view script, DecodedTexts& decoded, NameWriter& writer) {
+    decoded.rewind();
+    ScriptTextReader reader(script, scriptLanguageOf(member), decoded);
+    while (const std::optional<ScriptText> text = reader.next()) {
+        NameRecord record{{}, ObjectTable::kStandard, member, 0, {}, std::nullopt, TriggerString{text->text}};
+        record.kind = &kMapKind;
+        record.label = text->function->name;
+        record.function = text->function->name;
+        record.literal = text->literal;
+        record.line = text->line;
+        if (!writer.write(record)) return false;
+    }
+    return true;
+}
+
 }  // namespace unitnames

@@ -38,7 +38,8 @@ constexpr std::string_view resolutionName(Resolution resolved) {
 }
 
 // A text of object data, or (kind kMapKind) a text of the map's own, which
-// has no object, table, set or field.
+// has no object, table, set or field: a trigger string, or a literal text of
+// its script.
 struct NameRecord {
     std::string_view object;  // the object's codes, up to their first zero byte
     ObjectTable table;
@@ -65,11 +66,20 @@ struct NameRecord {
     // The level (the variation, for doodads) of a kind with levels, as read;
     // nothing for the other kinds.
     std::optional<std::int32_t> level = std::nullopt;
-    // How a translator knows the field: "Name", "Tooltip", "Hotkey"; empty
-    // for a text of the map's own.
+    // How a translator knows the field: "Name", "Tooltip", "Hotkey"; for a
+    // literal text of the map's script, the function that shows it; empty
+    // for the map's other texts.
     std::string_view label = {};
+    // For a literal text of the map's script: the game's function it is
+    // passed to ("DisplayTextToForce"), the literal as it stands in the
+    // member, its quotes or brackets included, and the line where it
+    // begins, from 1.
+    std::string_view function = {};
+    std::string_view literal = {};
+    std::uint32_t line = 0;
 
     bool isMapText() const { return field.empty(); }
+    bool isScriptLiteral() const { return !function.empty(); }
 };
 
 // A writer may keep a record's views until it finishes: they are views of

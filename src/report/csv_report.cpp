@@ -64,7 +64,7 @@ private:
 }  // namespace
 
 CsvWriter::CsvWriter(std::ostream& report) : output_(report) {
-    output_.buffer().assign("object,table,member,set,field,string,text,locale,resolved,kind,level").append(kRowEnd);
+    output_.buffer().assign("object,table,member,set,field,string,text,locale,resolved,kind,level,line").append(kRowEnd);
     output_.flush();
 }
 
@@ -72,10 +72,11 @@ bool CsvWriter::write(const NameRecord& record) {
     std::string& out = output_.buffer();
     out.clear();
     if (record.isMapText()) {
-        // No object, table, set or field.
+        // No object, table or set; a field only for a literal text of the
+        // script: the function that shows it.
         out.append(",,");
         appendField(output_, {record.member});
-        out.append(",,,");
+        out.append(",,").append(record.function).append(1, ',');
     } else {
         appendField(output_, {record.object});
         out.append(record.table == ObjectTable::kStandard ? ",standard," : ",custom,");
@@ -90,6 +91,8 @@ bool CsvWriter::write(const NameRecord& record) {
     out.append(1, ',').append(record.locale).append(1, ',').append(resolutionName(record.resolved));
     out.append(1, ',').append(record.kind->name).append(1, ',');
     if (record.level) out.append(std::to_string(*record.level));
+    out.append(1, ',');
+    if (record.line != 0) out.append(std::to_string(record.line));
     out.append(kRowEnd);
     return output_.flush();
 }

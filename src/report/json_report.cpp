@@ -1,8 +1,9 @@
 // JSON Lines, for programs: one object per text, keys "object", "table",
 // "member", "set", "field", "string" (for references), "text", "locale" (for
-// a language's texts), "resolved" (for references), "kind", and "level" (for
-// the kinds with levels), each line ended by a line feed; a text of the
-// map's own has no object, table, set or field. Texts are as the map shows
+// a language's texts), "resolved" (for references), "kind", "level" (for
+// the kinds with levels) and "line" (for a literal text of the map's script),
+// each line ended by a line feed; a text of the map's own has no object,
+// table or set, and a field only where the script shows it: the function. Texts are as the map shows
 // them. A text or object code that is not valid UTF-8 (older maps in legacy
 // code pages) shows with U+FFFD for each invalid sequence, and its exact
 // bytes follow in base64 ("text_base64", "object_base64"): nothing is lost.
@@ -105,6 +106,7 @@ bool JsonLinesWriter::write(const NameRecord& record) {
         out.assign("{\"member\":\"");
         appendJsonCharacters(output_, record.member);
         out.append("\",");
+        if (record.isScriptLiteral()) out.append("\"field\":\"").append(record.function).append("\",");
     } else {
         out.assign(1, '{');
         appendText(output_, "object", {record.object});
@@ -121,6 +123,7 @@ bool JsonLinesWriter::write(const NameRecord& record) {
     }
     out.append(",\"kind\":\"").append(record.kind->name).append(1, '"');
     if (record.level) out.append(",\"level\":").append(std::to_string(*record.level));
+    if (record.line != 0) out.append(",\"line\":").append(std::to_string(record.line));
     out.append("}\n");
     return output_.flush();
 }

@@ -1,5 +1,6 @@
 // The text report: `"<object>": <field>=<text>` (for a text of the map's own,
-// `"<member>": TRIGSTR_<number>=<text>`) and a line end, every line feed
+// `"<member>": TRIGSTR_<number>=<text>`, or for a literal text of its
+// script `"<member>": <function>=<text>`) and a line end, every line feed
 // written as CR LF, every other byte as it is: a trigger string's bytes as
 // the table holds them.
 #include "report/writers.h"
@@ -44,7 +45,9 @@ bool TextReportWriter::write(const NameRecord& record) {
     const std::string_view lineFeed = record.text.linesJoined ? kLineJoinInReport : kLineFeedInReport;
     std::string& line = output_.buffer();
     line.assign(1, '"');
-    if (record.isMapText()) {
+    if (record.isScriptLiteral()) {
+        line.append(record.member).append("\": ", 3).append(record.function).push_back('=');
+    } else if (record.isMapText()) {
         // `"<member>": TRIGSTR_<number>=<text>`
         line.append(record.member).append("\": ", 3).append(kTriggerStringPrefix);
         line.append(std::to_string(record.string.value_or(0))).push_back('=');

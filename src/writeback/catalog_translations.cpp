@@ -47,13 +47,15 @@ bool CatalogTranslations::take(const NameRecord& record) {
     }
     translatesAText_ = true;
     const auto entryIndex = static_cast<std::uint32_t>(*index);
-    // Literal text stands in the object data: no table translates it as it
-    // is.
+    // Literal text stands in the object data or the script: no table
+    // translates it as it is.
     if (!record.string) {
-        ++literalTexts_;
+        ++(record.isScriptLiteral() ? scriptTexts_ : literalTexts_);
         if (!takesLiterals_) return true;
         if (!roomForOneMore(literals_)) return false;
-        literals_.push_back({record.member, record.text.text, entryIndex});
+        literals_.push_back({record.member, record.text.text,
+                             record.isScriptLiteral() ? record.literal : record.text.text, entryIndex,
+                             record.isScriptLiteral()});
         return true;
     }
     if (!roomForOneMore(translations_)) return false;

@@ -26,12 +26,16 @@ inline constexpr std::uint64_t kTableWriterMemoryLimit = std::uint64_t{64} << 20
 
 class CatalogTranslations {
 public:
-    // A translation of literal text: the field's text, a view of its
-    // member's bytes, and the member as the records name it.
+    // A translation of literal text: the member as the records name it, the
+    // text, and the bytes of the member it stands as, which a reference
+    // replaces: the field's text in object data, the literal with its
+    // quotes or brackets in a script.
     struct Literal {
         std::string_view member;
         std::string_view text;
+        std::string_view standsAs;
         std::uint32_t entry;  // in the catalog
+        bool inScript;
     };
 
     // With `takesLiterals`, the translations of literal texts are kept;
@@ -66,9 +70,11 @@ public:
     // "N fuzzy entries, U entries that match no name of the map, " as the
     // notice counts them.
     std::string entriesNotWritten() const;
-    // How many literal texts were translated, and how many numbers had two
-    // translations that differ (chooseBlocks counts these).
+    // How many literal texts of the object data, and of the scripts, were
+    // translated, and how many numbers had two translations that differ
+    // (chooseBlocks counts these).
     std::uint64_t literalTexts() const { return literalTexts_; }
+    std::uint64_t scriptTexts() const { return scriptTexts_; }
     std::uint64_t disagreeingNumbers() const { return disagreeing_; }
 
 private:
@@ -90,6 +96,7 @@ private:
     std::vector<Literal> literals_;
     std::uint64_t held_ = 0;
     std::uint64_t literalTexts_ = 0;
+    std::uint64_t scriptTexts_ = 0;
     std::uint64_t disagreeing_ = 0;
     std::uint32_t places_ = 0;
     bool translatesAText_ = false;

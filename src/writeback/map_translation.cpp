@@ -54,10 +54,12 @@ TranslatedMap MapTranslation::translate(const TriggerStringTable& table, const T
     std::int64_t next = firstFreeNumber;
     const std::string_view defaultLineEnd = defaults != nullptr ? lineEndOf(defaults->file()) : std::string_view();
     for (const CatalogTranslations::Literal& literal : translations_.literals()) {
-        const std::string_view translation = translations_.translationOf(literal.entry);
+        const std::string_view translation = translations_.catalog().entry(literal.entry).translation;
         if (showsAlready(literal.text, translation)) continue;
-        // Other languages read the literal text from the default table.
-        if (next > std::numeric_limits<std::int32_t>::max() ||
+        // A literal stays as it is where no block can hold its translation,
+        // or, where other languages read it from the default table, its
+        // text.
+        if (!blockCanHold(translation) || next > std::numeric_limits<std::int32_t>::max() ||
             (defaults != nullptr && !tableCanHold(literal.text, defaultLineEnd))) {
             ++map.literalsKept;
             continue;
@@ -70,14 +72,17 @@ TranslatedMap MapTranslation::translate(const TriggerStringTable& table, const T
         if (replacements.empty() || replacements.back().first != literal.member) {
             replacements.emplace_back(literal.member, std::vector<TextReplacement>{});
         }
-        replacements.back().second.push_back({static_cast<std::size_t>(literal.text.data() - member.data()),
-                                              literal.text.size(), triggerStringReference(number)});
-        ++map.literalsTurned;
+        // A script reads the reference as a string literal.
+        const std::string reference = triggerStringReference(number);
+        replacements.back().second.push_back({static_cast<std::size_t>(literal.standsAs.data() - member.data()),
+                                              literal.standsAs.size(),
+                                              literal.inScript ? '"' + reference + '"' : reference});
+        ++(literal.inScript ? map.scriptLiteralsTurned : map.literalsTurned);
     }
     map.blocks = blocks.size();
     if (!blocks.empty()) map.table = tableWithBlocks(table, blocks);
     if (!defaultBlocks.empty()) map.defaultTable = tableWithBlocks(*defaults, defaultBlocks);
-    for (auto& [member, edits] : replacements) map.objectData.push_back({member, withTextsReplaced(memberBytes(member), edits)});
+    for (auto& [member, edits] : replacements) map.members.push_back({member, withTextsReplaced(memberBytes(member), edits)});
     return map;
 }
 

@@ -1,7 +1,8 @@
 // A map with a catalog's translations in it (-f map): the translations of
 // the texts that references give go to the blocks of their numbers, as a
 // table of -f wts takes them; a translated literal text turns its field into
-// a reference to a new number, whose block holds the translation, and, where
+// a reference to a new number (a literal of the script, the literal: quotes
+// or brackets and all), whose block holds the translation, and, where
 // the translations go to a language's table, whose block in the default
 // table holds the literal text as it was, so that every other language shows
 // what it showed before.
@@ -31,13 +32,14 @@ struct TranslatedMap {
     // Where that table is a language's: the default one, where it takes the
     // literal texts turned into references.
     std::optional<std::string> defaultTable;
-    // The members of object data whose fields were turned into references,
-    // in the order of the report.
-    std::vector<Member> objectData;
+    // The members of object data whose fields, and the scripts whose
+    // literals, were turned into references, in the order of the report.
+    std::vector<Member> members;
 
-    std::uint64_t blocks = 0;           // written into the table
-    std::uint64_t literalsTurned = 0;   // literal texts that are references now
-    std::uint64_t literalsKept = 0;     // translated literal texts left literal
+    std::uint64_t blocks = 0;                 // written into the table
+    std::uint64_t literalsTurned = 0;         // literal texts of object data that are references now
+    std::uint64_t scriptLiteralsTurned = 0;   // literals of the scripts that are references now
+    std::uint64_t literalsKept = 0;           // translated literal texts left literal
 };
 
 class MapTranslation : public NameWriter {
@@ -53,8 +55,8 @@ public:
     // table where `table` is a language's (null where it is the default one
     // itself). Literal texts take new numbers from `firstFreeNumber` on, as
     // long as a table can read them. `memberBytes` gives the bytes of a
-    // member of object data, which the records' texts are views of. Call
-    // once, after finish.
+    // member of object data or a script, which the records' literals are
+    // views of. Call once, after finish.
     TranslatedMap translate(const TriggerStringTable& table, const TriggerStringTable* defaults,
                             std::int64_t firstFreeNumber,
                             const std::function<std::string_view(std::string_view member)>& memberBytes);

@@ -35,6 +35,9 @@ public:
                   counted(translations_.literalTexts(), "name that the object data gives as text",
                           "names that the object data gives as text") +
                   ", " +
+                  counted(translations_.scriptTexts(), "text that the script gives as a literal",
+                          "texts that the script gives as literals") +
+                  ", " +
                   counted(translations_.disagreeingNumbers(), "number with two translations (the first kept)",
                           "numbers with two translations (the first kept)");
         return std::nullopt;
