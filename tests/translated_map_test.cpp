@@ -737,4 +737,127 @@ TEST_F(TranslatedMap, RefusesWhatTheUserMayNotWrite) {
     }
 }
 
+// The texts a script shows as literals: records after the map's numbered
+// texts, catalog entries that name each line (one shared with a trigger
+// string of the same text), and back into the map as references to new
+// numbers, every other byte of the scripts kept; in a language and in the
+// default texts, archives and folders. A map without trigger strings has
+// them too.
+TEST_F(TranslatedMap, TurnsTheScriptsLiteralTextsIntoReferences) {
+    const std::string jass =
+        "function Trig_Actions takes nothing returns nothing\r\n"
+        "    call DisplayTextToForce(GetPlayersAll(), \"TRIGSTR_001\")\r\n"
+        "    call DisplayTextToForce(GetPlayersAll(), \"The gate has fallen!\") // \"a comment\"\r\n"
+        "    call TriggerRegisterPlayerChatEvent(t, Player(0), \"-gold\", true)\r\n"
+        "    call DisplayTimedTextToPlayer(p, 0, 0, 10, \"Gold: \" + I2S(g) + \"\\n\")\r\n"
+        "    call ExecuteFunc(\"Gold: \")\r\n"
+        "    call BJDebugMsg(\"Gold: \")\r\n"
+        "endfunction\r\n";
+    const std::string lua = "BJDebugMsg([[\nLong text]])\nDisplayTextToForce(GetPlayersAll(), 'It\\'s \"quoted\"')\n";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"war3map.wts", "STRING 1\r\n{\r\nThe gate has fallen!\r\n}\r\n"},
+        {"war3map.j", jass},
+        {"war3map.lua", lua},
+        {"war3map.w3e", "W3E! terrain"},
+    };
+    const fs::path plain = makeMap(false, files, {}, "plain.w3x");
+    ToolResult result = run({"-k", "map", "-o", "-", plain.string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.rawOut,
+              "\"war3map.j\": TRIGSTR_1=The gate has fallen!\r\r\n"
+              "\"war3map.j\": DisplayTextToForce=The gate has fallen!\r\n"
+              "\"war3map.j\": DisplayTimedTextToPlayer=Gold: \r\n"
+              "\"war3map.j\": DisplayTimedTextToPlayer=\r\n\r\n"
+              "\"war3map.j\": BJDebugMsg=Gold: \r\n"
+              "\"war3map.lua\": BJDebugMsg=Long text\r\n"
+              "\"war3map.lua\": DisplayTextToForce=It's \"quoted\"\r\n");
+    result = run({"-k", "map", "-f", "po", "-o", "-", plain.string()});
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    for (const char* entry : {"\n\n#. TRIGSTR_1\n#: war3map.j war3map.j:3\nmsgctxt \"war3map.j\"\nmsgid \"The gate has fallen!\"\n",
+                              "\n\n#. DisplayTimedTextToPlayer\n#: war3map.j:5 war3map.j:7\nmsgctxt \"war3map.j\"\nmsgid \"Gold: \"\n",
+                              "\n\n#. BJDebugMsg\n#: war3map.lua:1\nmsgctxt \"war3map.lua\"\nmsgid \"Long text\"\n"}) {
+        EXPECT_NE(result.out.find(entry), std::string::npos) << entry << result.out;
+    }
+    // A map without trigger strings still shows what its script does.
+    const fs::path scriptOnly = makeMap(true, {{"war3map.lua", lua}}, {}, "script-only");
+    result = run({"-k", "map", "-o", "-", scriptOnly.string()});
+    EXPECT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(result.out, "\"war3map.lua\": BJDebugMsg=Long text\n\"war3map.lua\": DisplayTextToForce=It's \"quoted\"\n");
+
+    // A translator's catalog: the untranslated "\n" stays literal.
+    writeFile(work_ / "de.po",
+              "msgctxt \"war3map.j\"\nmsgid \"The gate has fallen!\"\nmsgstr \"Das Tor ist gefallen!\"\n\n"
+              "msgctxt \"war3map.j\"\nmsgid \"Gold: \"\nmsgstr \"Goldstücke: \"\n\n"
+              "msgctxt \"war3map.lua\"\nmsgid \"Long text\"\nmsgstr \"Langer Text\"\n\n"
+              "msgctxt \"war3map.lua\"\nmsgid \"It's \\\"quoted\\\"\"\nmsgstr \"Es ist \\\"zitiert\\\"\"\n");
+    // The literals, in the order of the report, take the numbers after the
+    // highest the map knows.
+    const std::string jassWritten =
+        "function Trig_Actions takes nothing returns nothing\r\n"
+        "    call DisplayTextToForce(GetPlayersAll(), \"TRIGSTR_001\")\r\n"
+        "    call DisplayTextToForce(GetPlayersAll(), \"TRIGSTR_002\") // \"a comment\"\r\n"
+        "    call TriggerRegisterPlayerChatEvent(t, Player(0), \"-gold\", true)\r\n"
+        "    call DisplayTimedTextToPlayer(p, 0, 0, 10, \"TRIGSTR_003\" + I2S(g) + \"\\n\")\r\n"
+        "    call ExecuteFunc(\"Gold: \")\r\n"
+        "    call BJDebugMsg(\"TRIGSTR_004\")\r\n"
+        "endfunction\r\n";
+    const std::string luaWritten = "BJDebugMsg(\"TRIGSTR_005\")\nDisplayTextToForce(GetPlayersAll(), \"TRIGSTR_006\")\n";
+    for (const std::string language : {"deDE", ""}) {
+        for (const bool folder : {false, true}) {
+            SCOPED_TRACE((language.empty() ? "the default texts" : language) + (folder ? ", a folder" : ", an archive"));
+            fs::remove_all(maps_);
+            fs::create_directories(maps_);
+            const fs::path map = makeMap(folder, files);
+            std::vector<std::string> args = {"-k", "map", "-f", "map", "-c", "de.po", "-o", map.string()};
+            if (!language.empty()) args.insert(args.end(), {"-l", language});
+            args.push_back(map.string());
+            result = run(args);
+            ASSERT_EQ(result.exitStatus, 0) << result.err;
+            std::string table = language.empty() ? "war3map.wts" : "_Locales/deDE.w3mod/war3map.wts (new), war3map.wts";
+            if (!folder) std::replace(table.begin(), table.end(), '/', '\\');
+            EXPECT_EQ(result.err, notice("de.po", 6, map.string(), 0, table + ", war3map.j, war3map.lua", 0, 0, 5));
+            const auto member = [&](const std::string& name) {
+                return folder ? readFile(map / name) : mw::readArchiveMember(map, name).value_or("(none)");
+            };
+            EXPECT_EQ(member("war3map.j"), jassWritten);
+            EXPECT_EQ(member("war3map.lua"), luaWritten);
+            EXPECT_EQ(member("war3map.w3e"), "W3E! terrain");
+
+            // Read back: every translation; in a language, a catalog gives
+            // each back.
+            std::vector<std::string> readArgs = {"-k", "map", "-f", language.empty() ? "json" : "po", "-o", "-"};
+            if (!language.empty()) readArgs.insert(readArgs.end(), {"-l", language});
+            readArgs.push_back(map.string());
+            result = run(readArgs);
+            ASSERT_EQ(result.exitStatus, 0) << result.err;
+            const std::vector<std::pair<std::string, std::string>> translated = {
+                {"The gate has fallen!", "Das Tor ist gefallen!"},
+                {"Gold: ", "Goldstücke: "},
+                {"Long text", "Langer Text"},
+                {"It's \\\"quoted\\\"", "Es ist \\\"zitiert\\\""}};
+            for (const auto& [source, translation] : translated) {
+                const std::string shown = language.empty() ? "\"text\":\"" + translation + "\""
+                                                           : "msgid \"" + source + "\"\nmsgstr \"" + translation + "\"\n";
+                EXPECT_NE(result.out.find(shown), std::string::npos) << shown << "\n" << result.out;
+            }
+
+            // Written again with the same catalog: no byte changes. In the
+            // default texts, the map shows the translations now, which the
+            // catalog translates no more.
+            const std::string before = mapContents(map);
+            result = run(args);
+            if (language.empty()) {
+                EXPECT_EQ(result.exitStatus, 1);
+                EXPECT_NE(result.err.find("de.po: none of its translations is of a name of this map"), std::string::npos)
+                    << result.err;
+            } else {
+                EXPECT_EQ(result.exitStatus, 0) << result.err;
+                EXPECT_EQ(result.err, notice("de.po", 0, map.string(), 0, "none"));
+            }
+            EXPECT_EQ(mapContents(map), before);
+            EXPECT_EQ(temporaryFiles(), std::vector<std::string>{});
+        }
+    }
+}
+
 }  // namespace
