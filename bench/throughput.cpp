@@ -12,6 +12,7 @@
 #include "map_writer/map_writer.h"
 #include "objects/data_cursor.h"
 #include "objects/object_names.h"
+#include "script/script_texts.h"
 #include "strings/string_uses.h"
 #include "strings/trigger_string_table.h"
 
@@ -76,6 +77,18 @@ void scanScript(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
 }
 
+// A script of 100,000 calls of the game's display functions, each showing a
+// literal text: the texts found, and those with an escape decoded.
+void readScriptTexts(benchmark::State& state) {
+    const std::string script = mw::generateDisplayScript(100000);
+    for (auto _ : state) {
+        unitnames::DecodedTexts decoded;
+        unitnames::ScriptTextReader reader(script, unitnames::ScriptLanguage::kJass, decoded);
+        while (const std::optional<unitnames::ScriptText> text = reader.next()) benchmark::DoNotOptimize(text->text.data());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * script.size()));
+}
+
 void walkWithoutNames(benchmark::State& state) { walk(state, false); }
 void walkWithNames(benchmark::State& state) { walk(state, true); }
 
@@ -85,4 +98,5 @@ BENCHMARK(parseTriggerStrings)->Unit(benchmark::kMillisecond);
 BENCHMARK(walkWithoutNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(walkWithNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(scanScript)->Unit(benchmark::kMillisecond);
+BENCHMARK(readScriptTexts)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -86,4 +86,15 @@ for my $option (sort keys %options) {
     print "doc/reference.md: describes no option $option, which --help lists\n";
     $faults++;
 }
+# The reference's table of the functions whose literal texts a script shows
+# is the code's, row for row: "| `Name` | 3, 5 |" for `{"Name", {3, 5}},`.
+my $functions = read_file("$root/src/script/display_functions.h");
+my @inCodePairs;
+while ($functions =~ /\{"(\w+)", \{([\d, ]+)\}\},/g) { push @inCodePairs, "$1 $2"; }
+my @inReference;
+while ($reference =~ /^\| `(\w+)` \| ([\d, ]+) \|$/mg) { push @inReference, "$1 $2"; }
+if (!@inCodePairs || join("\n", @inCodePairs) ne join("\n", @inReference)) {
+    print "doc/reference.md: its table of display functions is not the one of src/script/display_functions.h\n";
+    $faults++;
+}
 exit($faults == 0 ? 0 : 1);

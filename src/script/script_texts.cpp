@@ -1,6 +1,7 @@
 #include "script/script_texts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "common/ascii.h"
@@ -14,11 +15,33 @@ constexpr std::size_t kFrameLimit = 256;
 
 constexpr std::string_view kReferencePrefix = "TRIGSTR_";
 
-bool isNameStart(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+// What a byte may be, looked up once. Scripts are mostly names, numbers,
+// blanks and operators that neither call, group, separate nor concatenate:
+// plain bytes, read in runs, of which only the last token matters. The
+// others begin what the lexer reads one by one: literals, comments,
+// brackets, commas, concatenation, a member's dot, a line break.
+enum ByteClass : std::uint8_t { kPlain = 0, kBlank = 1, kNameStart = 2, kDigit = 3, kSpecial = 4 };
+constexpr std::array<ByteClass, 256> byteClasses(std::string_view special) {
+    std::array<ByteClass, 256> classes{};
+    for (int c = 0; c < 256; ++c) {
+        if (c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v') classes[c] = kBlank;
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_') classes[c] = kNameStart;
+        if (c >= '0' && c <= '9') classes[c] = kDigit;
+    }
+    for (const char c : special) classes[static_cast<unsigned char>(c)] = kSpecial;
+    return classes;
+}
+constexpr std::array<ByteClass, 256> kJassBytes = byteClasses("\n\"'()[]{},/+");
+constexpr std::array<ByteClass, 256> kLuaBytes = byteClasses("\n\"'()[]{},-.:");
+ByteClass classOf(char c) {
+    return kJassBytes[static_cast<unsigned char>(c)];
 }
 bool isNamePart(char c) {
-    return isNameStart(c) || (c >= '0' && c <= '9');
+    const ByteClass byteClass = classOf(c);
+    return byteClass == kNameStart || byteClass == kDigit;
+}
+bool isBlank(char c) {
+    return classOf(c) == kBlank;
 }
 bool isDigit(char c) {
     return c >= '0' && c <= '9';
@@ -174,9 +197,28 @@ ScriptLanguage scriptLanguageOf(std::string_view member) {
                : ScriptLanguage::kJass;
 }
 
+namespace {
+
+// The display functions by the length of their names: most calls of a
+// script are of other functions, told apart by their length alone.
+struct FunctionsByLength {
+    std::uint64_t lengths = 0;  // a bit for each length a name has
+    std::array<std::vector<const DisplayFunction*>, 64> byLength;
+    FunctionsByLength() {
+        for (const DisplayFunction& function : kDisplayFunctions) {
+            lengths |= std::uint64_t{1} << function.name.size();
+            byLength[function.name.size()].push_back(&function);
+        }
+    }
+};
+const FunctionsByLength kFunctionsByLength;
+
+}  // namespace
+
 const DisplayFunction* findDisplayFunction(std::string_view name) {
-    for (const DisplayFunction& function : kDisplayFunctions) {
-        if (function.name == name) return &function;
+    if (name.size() >= 64 || (kFunctionsByLength.lengths >> name.size() & 1) == 0) return nullptr;
+    for (const DisplayFunction* function : kFunctionsByLength.byLength[name.size()]) {
+        if (function->name.back() == name.back() && function->name == name) return function;
     }
     return nullptr;
 }
@@ -199,13 +241,14 @@ void ScriptTextReader::token(Token token) {
 void ScriptTextReader::open(char bracket) {
     Frame frame{nullptr, 0, false};
     if (bracket == '(') {
-        if (last_ == Token::kName) {
+        const Token last = lastToken();
+        if (last == Token::kName) {
             // A call: of a display function, or of another, whose literals
             // are none.
             if (const DisplayFunction* function = findDisplayFunction(lastName_)) {
                 frame = {function, 1, function->takesText(1)};
             }
-        } else if (last_ == Token::kOpen || last_ == Token::kComma || last_ == Token::kConcat) {
+        } else if (last == Token::kOpen || last == Token::kComma || last == Token::kConcat) {
             // A parenthesis that groups an operand.
             frame.text = textHere();
         }
@@ -235,15 +278,32 @@ void ScriptTextReader::comma() {
     }
 }
 
-void ScriptTextReader::name(std::size_t begin, std::size_t end) {
-    const bool member = last_ == Token::kDot;
-    token(member ? Token::kMemberName : Token::kName);
-    lastName_ = script_.substr(begin, end - begin);
+void ScriptTextReader::plain(std::size_t begin, std::size_t end) {
+    std::size_t last = end;
+    while (last > begin && isBlank(script_[last - 1])) --last;
+    if (last == begin) return;  // blanks alone
+    // What its last token is matters only to a call that follows.
+    afterDot_ = last_ == Token::kDot;
+    token(Token::kRun);
+    run_ = script_.substr(begin, last - begin);
+}
+
+ScriptTextReader::Token ScriptTextReader::lastToken() {
+    if (last_ != Token::kRun) return last_;
+    // The run's last token: a name (a number's digits and letters begin
+    // with a digit), or another; a name right after a dot is a member's.
+    std::size_t name = run_.size();
+    while (name > 0 && isNamePart(run_[name - 1])) --name;
+    if (name == run_.size() || classOf(run_[name]) != kNameStart) return Token::kOther;
+    std::size_t first = 0;
+    while (isBlank(run_[first])) ++first;
+    lastName_ = run_.substr(name);
+    return first == name && afterDot_ ? Token::kMemberName : Token::kName;
 }
 
 void ScriptTextReader::literal(std::size_t begin, std::size_t end, std::string_view body, LiteralForm form,
                                std::uint32_t line) {
-    const Token before = last_;
+    const Token before = lastToken();
     const std::string_view name = lastName_;
     token(Token::kLiteral);
     // Lua calls a function with one literal without parentheses.
@@ -294,12 +354,14 @@ std::string_view ScriptTextReader::shownText(std::string_view body, LiteralForm 
 }
 
 std::size_t ScriptTextReader::skipJassString(std::size_t at, char quote) {
-    // Past the closing quote; the script's end where there is none.
+    // Past the closing quote; the script's end where there is none. The
+    // library's searches look at a block of bytes at a time.
     for (;;) {
-        while (at < script_.size() && script_[at] != quote && script_[at] != '\\') ++at;
-        if (at >= script_.size()) return std::string_view::npos;
-        if (script_[at] == quote) return at + 1;
-        at += 2;
+        const std::size_t end = script_.find(quote, at);
+        if (end == std::string_view::npos) return end;
+        const std::size_t escape = script_.substr(0, end).find('\\', at);
+        if (escape == std::string_view::npos) return end + 1;
+        at = escape + 2;
     }
 }
 
@@ -350,69 +412,73 @@ std::size_t ScriptTextReader::closeLongBracket(std::size_t at, std::size_t level
 
 std::optional<ScriptText> ScriptTextReader::next() {
     const bool lua = language_ == ScriptLanguage::kLua;
-    while (!ready_ && at_ < script_.size()) {
-        const char c = script_[at_];
+    // The position in a local of its own: the compiler keeps it in a
+    // register, where a member written through `this` would be stored at
+    // every byte (the script's bytes may alias anything).
+    const char* const bytes = script_.data();
+    const std::size_t size = script_.size();
+    std::size_t at = at_;
+    const std::array<ByteClass, 256>& classes = lua ? kLuaBytes : kJassBytes;
+    while (!ready_ && at < size) {
+        const std::size_t run = at;
+        while (at < size && classes[static_cast<unsigned char>(bytes[at])] != kSpecial) ++at;
+        if (at != run) plain(run, at);
+        if (at == size) break;
+        const char c = bytes[at];
         switch (c) {
             case '\n':
                 ++line_;
-                ++at_;
-                continue;
-            case ' ':
-            case '\t':
-            case '\r':
-            case '\f':
-            case '\v':
-                ++at_;
+                ++at;
                 continue;
             case '(':
             case '[':
             case '{':
                 if (c == '[' && lua) {
-                    if (const std::optional<std::size_t> level = longBracketLevel(at_)) {
-                        const std::size_t begin = at_;
-                        const std::size_t bodyBegin = at_ + *level + 2;
+                    if (const std::optional<std::size_t> level = longBracketLevel(at)) {
+                        const std::size_t begin = at;
+                        const std::size_t bodyBegin = at + *level + 2;
                         bool closed;
-                        at_ = closeLongBracket(bodyBegin, *level, closed);
+                        at = closeLongBracket(bodyBegin, *level, closed);
                         const std::uint32_t line = line_;
-                        countLines(begin, at_);
+                        countLines(begin, at);
                         if (!closed) {
                             token(Token::kOther);
                             continue;
                         }
-                        literal(begin, at_, script_.substr(bodyBegin, at_ - bodyBegin - *level - 2),
+                        literal(begin, at, script_.substr(bodyBegin, at - bodyBegin - *level - 2),
                                 LiteralForm::kLuaLong, line);
                         continue;
                     }
                 }
                 open(c);
-                ++at_;
+                ++at;
                 continue;
             case ')':
             case ']':
             case '}':
                 close();
-                ++at_;
+                ++at;
                 continue;
             case ',':
                 comma();
-                ++at_;
+                ++at;
                 continue;
             case '"':
             case '\'': {
-                const std::size_t begin = at_;
+                const std::size_t begin = at;
                 const std::uint32_t line = line_;
-                const std::size_t end = lua ? skipLuaString(at_ + 1, c) : skipJassString(at_ + 1, c);
+                const std::size_t end = lua ? skipLuaString(at + 1, c) : skipJassString(at + 1, c);
                 if (end == std::string_view::npos) {
                     // Never closed: no text. A Lua string ends at its line.
-                    const std::size_t stop = lua ? std::min(script_.find_first_of("\r\n", at_), script_.size())
+                    const std::size_t stop = lua ? std::min(script_.find_first_of("\r\n", at), script_.size())
                                                  : script_.size();
-                    countLines(at_, stop);
-                    at_ = stop;
+                    countLines(at, stop);
+                    at = stop;
                     token(Token::kOther);
                     continue;
                 }
-                countLines(at_, end);
-                at_ = end;
+                countLines(at, end);
+                at = end;
                 if (c == '\'' && !lua) {
                     token(Token::kOther);  // a rawcode, a number
                     continue;
@@ -421,88 +487,68 @@ std::optional<ScriptText> ScriptTextReader::next() {
                 continue;
             }
             case '/':
-                if (!lua && at_ + 1 < script_.size() && script_[at_ + 1] == '/') {
-                    at_ = std::min(script_.find('\n', at_), script_.size());
+                if (!lua && at + 1 < script_.size() && script_[at + 1] == '/') {
+                    at = std::min(script_.find('\n', at), script_.size());
                     continue;
                 }
                 break;
             case '-':
-                if (lua && at_ + 1 < script_.size() && script_[at_ + 1] == '-') {
-                    const std::size_t begin = at_;
-                    at_ += 2;
-                    if (at_ < script_.size() && script_[at_] == '[') {
-                        if (const std::optional<std::size_t> level = longBracketLevel(at_)) {
+                if (lua && at + 1 < script_.size() && script_[at + 1] == '-') {
+                    const std::size_t begin = at;
+                    at += 2;
+                    if (at < script_.size() && script_[at] == '[') {
+                        if (const std::optional<std::size_t> level = longBracketLevel(at)) {
                             bool closed;
-                            at_ = closeLongBracket(at_ + *level + 2, *level, closed);
-                            countLines(begin, at_);
+                            at = closeLongBracket(at + *level + 2, *level, closed);
+                            countLines(begin, at);
                             continue;
                         }
                     }
-                    at_ = std::min(script_.find('\n', at_), script_.size());
+                    at = std::min(script_.find('\n', at), script_.size());
                     continue;
                 }
                 break;
             case '+':
                 if (!lua) {
                     token(Token::kConcat);
-                    ++at_;
+                    ++at;
                     continue;
                 }
                 break;
             case '.':
-                if (lua && at_ + 1 < script_.size() && script_[at_ + 1] == '.') {
-                    if (at_ + 2 < script_.size() && script_[at_ + 2] == '.') {
+                if (lua && at + 1 < script_.size() && script_[at + 1] == '.') {
+                    if (at + 2 < script_.size() && script_[at + 2] == '.') {
                         token(Token::kOther);  // "..."
-                        at_ += 3;
+                        at += 3;
                     } else {
                         token(Token::kConcat);
-                        at_ += 2;
+                        at += 2;
                     }
                     continue;
                 }
-                if (at_ + 1 < script_.size() && isDigit(script_[at_ + 1])) break;  // a number
+                if (at + 1 < script_.size() && isDigit(script_[at + 1])) break;  // a number
                 token(lua ? Token::kDot : Token::kOther);
-                ++at_;
+                ++at;
                 continue;
             case ':':
-                if (lua && !(at_ + 1 < script_.size() && script_[at_ + 1] == ':')) {
+                if (lua && !(at + 1 < script_.size() && script_[at + 1] == ':')) {
                     token(Token::kDot);
-                    ++at_;
+                    ++at;
                     continue;
                 }
                 token(Token::kOther);
-                at_ += lua ? 2 : 1;
+                at += lua ? 2 : 1;
                 continue;
             default:
-                if (isNameStart(c)) {
-                    const std::size_t begin = at_;
-                    while (at_ < script_.size() && isNamePart(script_[at_])) ++at_;
-                    name(begin, at_);
-                    continue;
-                }
                 break;
         }
-        if (isDigit(c) || c == '.') {
-            // A number: digits, letters, points, and an exponent's sign.
-            ++at_;
-            while (at_ < script_.size()) {
-                const char d = script_[at_];
-                if (isNamePart(d) || d == '.') {
-                    ++at_;
-                } else if ((d == '+' || d == '-') &&
-                           (script_[at_ - 1] == 'e' || script_[at_ - 1] == 'E' ||
-                            (lua && (script_[at_ - 1] == 'p' || script_[at_ - 1] == 'P')))) {
-                    ++at_;
-                } else {
-                    break;
-                }
-            }
-            token(Token::kOther);
-            continue;
-        }
+        // A "/", "+", "-" that is no comment: an operator; a "." that
+        // begins a number, or follows one: the rest of the number.
         token(Token::kOther);
-        ++at_;
+        ++at;
+        while (c == '.' && at < size && (isNamePart(bytes[at]) || bytes[at] == '.')) ++at;
     }
+    at_ = at;
     if (!ready_) {
         waiting_.reset();  // a call never closed shows nothing
         return std::nullopt;

@@ -110,7 +110,10 @@ public:
 
 private:
     // What the last token was, as far as calls and concatenation care.
-    enum class Token : std::uint8_t { kNone, kOpen, kClose, kComma, kConcat, kName, kMemberName, kDot, kLiteral, kOther };
+    enum class Token : std::uint8_t {
+        kNone, kOpen, kClose, kComma, kConcat, kName, kMemberName, kDot, kLiteral, kOther,
+        kRun,  // plain bytes, told apart where a call may follow (see lastToken)
+    };
     // An open parenthesis, bracket or brace: a display function's call, a
     // parenthesis that groups what stands in a text argument, or anything
     // else.
@@ -133,7 +136,11 @@ private:
     void open(char bracket);
     void close();
     void comma();
-    void name(std::size_t begin, std::size_t end);
+    // A run of plain bytes: names, numbers, blanks, other operators.
+    void plain(std::size_t begin, std::size_t end);
+    // The last token, a run's told apart: a name (then lastName_), a
+    // member's name, or another.
+    Token lastToken();
     enum class LiteralForm : std::uint8_t { kQuoted, kLuaLong };
     // A literal from `begin` to `end` (delimiters included) with `body`
     // between its delimiters, which begins on `line`. Only a literal that
@@ -158,6 +165,8 @@ private:
     std::uint32_t line_ = 1;
     Token last_ = Token::kNone;
     std::string_view lastName_;
+    std::string_view run_;   // the last run of plain bytes, its blanks at the end left out
+    bool afterDot_ = false;  // whether it came right after a dot
     std::vector<Frame> frames_;
     std::size_t deeper_ = 0;  // nesting past the frames kept
     std::optional<Literal> waiting_;
