@@ -55,7 +55,10 @@ TranslatedMap MapTranslation::translate(const TriggerStringTable& table, const T
     const std::string_view defaultLineEnd = defaults != nullptr ? lineEndOf(defaults->file()) : std::string_view();
     for (const CatalogTranslations::Literal& literal : translations_.literals()) {
         const std::string_view translation = translations_.translationOf(literal.entry);
-        if (showsAlready(literal.text, translation)) continue;
+        if (showsAlready(literal.text, translation)) {
+            translations_.noteShown(literal.entry);
+            continue;
+        }
         // Other languages read the literal text from the default table.
         if (next > std::numeric_limits<std::int32_t>::max() ||
             (defaults != nullptr && !tableCanHold(literal.text, defaultLineEnd))) {
@@ -63,6 +66,7 @@ TranslatedMap MapTranslation::translate(const TriggerStringTable& table, const T
             continue;
         }
         const auto number = static_cast<std::int32_t>(next++);
+        translations_.noteShown(literal.entry);
         blocks.push_back({number, translation});
         if (defaults != nullptr) defaultBlocks.push_back({number, literal.text});
         const std::string_view member = memberBytes(literal.member);
@@ -81,13 +85,14 @@ TranslatedMap MapTranslation::translate(const TriggerStringTable& table, const T
     return map;
 }
 
-std::string MapTranslation::notWritten(const TranslatedMap& map) const {
+std::string MapTranslation::notWritten(const TranslatedMap& map) {
     return translations_.entriesNotWritten() + ", " +
            counted(map.literalsKept, "literal text that no number or table can take",
                    "literal texts that no number or table can take") +
            ", " +
            counted(translations_.disagreeingNumbers(), "number with two translations (the first kept)",
-                   "numbers with two translations (the first kept)");
+                   "numbers with two translations (the first kept)") +
+           "; " + translations_.translationsWithProblems();
 }
 
 }  // namespace unitnames

@@ -36,7 +36,8 @@ public:
                           "names that the object data gives as text") +
                   ", " +
                   counted(translations_.disagreeingNumbers(), "number with two translations (the first kept)",
-                          "numbers with two translations (the first kept)");
+                          "numbers with two translations (the first kept)") +
+                  "; " + translations_.translationsWithProblems();
         return std::nullopt;
     }
 
