@@ -3,7 +3,8 @@
 // whatever the catalog, the reader ends in its entries (as the map shows
 // texts: no CR before a line feed or at the end) or in a fault naming a
 // line, and each translation written reads back from the table exactly, as
-// the map shows it, every other text as it was.
+// the map shows it, every other text as it was; each entry's translation
+// checked against its text, each problem on one line.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "common/run_error.h"
 #include "report/utf8.h"
 #include "strings/trigger_string_table.h"
+#include "writeback/translation_checks.h"
 
 using namespace unitnames;
 
@@ -51,6 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (const std::string_view string : {entry.source, entry.translation}) {
             check(!string.ends_with('\r') && string.find("\r\n") == std::string_view::npos);
         }
+        // Checked as a hotkey's and as a tooltip's: each problem on one line.
+        const std::string_view key = isOneCharacter(entry.source) ? entry.source : "V";
+        const CheckedTranslation checked{entry.source, entry.translation, true, TooltipHotkey{key, key, false}};
+        forEachTranslationProblem(checked, [](const TranslationProblem& problem) {
+            check(!problem.message.empty() && problem.message.find_first_of("\r\n") == std::string::npos);
+        });
     }
 
     // Three names: two references, one of them to a number the table lacks,

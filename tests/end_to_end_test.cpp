@@ -38,6 +38,7 @@ const std::string kUsage =
     "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -f wts -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -f map -c CATALOG -o MAP [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
+    "       unitnames -f check -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 
 // A small map: names, proper names and suffixes, references, UTF-8 text, and
@@ -168,14 +169,23 @@ TEST_F(EndToEnd, TakesOptionsBeforeTheMap) {
         {"the text format", {"-f", "text", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
         {"--format=text", {"--format=text", "MAP"}, 0, "", "", {"out.txt"}, "out.txt"},
         {"an unknown format", {"--format", "xml", "MAP"}, 2, "",
-         "unitnames: --format xml: unknown format; the formats are text, json, csv, po, wts and map" + usageError, {}},
+         "unitnames: --format xml: unknown format; the formats are text, json, csv, po, wts, map and check" + usageError,
+         {}},
         {"an unknown format, short", {"-fJSON", "MAP"}, 2, "",
-         "unitnames: -fJSON: unknown format; the formats are text, json, csv, po, wts and map" + usageError, {}},
-        {"-f without a format", {"-f"}, 2, "", "unitnames: -f: needs a format (text, json, csv, po, wts or map)" + usageError, {}},
+         "unitnames: -fJSON: unknown format; the formats are text, json, csv, po, wts, map and check" + usageError, {}},
+        {"-f without a format", {"-f"}, 2, "",
+         "unitnames: -f: needs a format (text, json, csv, po, wts, map or check)" + usageError, {}},
         {"a table without a catalog", {"-f", "wts", "MAP"}, 2, "",
          "unitnames: -f wts: needs a catalog (-c FILE) whose translations the table takes" + usageError, {}},
         {"a catalog with another format", {"-c", "de.po", "-f", "csv", "MAP"}, 2, "",
-         "unitnames: -c de.po: goes with -f wts and -f map only: a catalog is written into a trigger-string table or into the map" + usageError, {}},
+         "unitnames: -c de.po: goes with -f wts, -f map and -f check only: a catalog is written into a trigger-string "
+         "table or into the map, or checked" + usageError, {}},
+        {"a check without a catalog", {"-f", "check", "MAP"}, 2, "",
+         "unitnames: -f check: needs a catalog (-c FILE) whose translations it checks" + usageError, {}},
+        {"a check in every language", {"-f", "check", "-c", "de.po", "-lall", "MAP"}, 2, "",
+         "unitnames: -lall: cannot go with -f check: a catalog holds one language; check one per language" +
+             usageError,
+         {}},
         {"a table in every language", {"--format=wts", "--catalog=de.po", "-l", "all", "MAP"}, 2, "",
          "unitnames: -l all: cannot go with -f wts: a table holds one language; write one per language" + usageError,
          {}},
@@ -1367,7 +1377,7 @@ TEST_F(EndToEnd, WritesTranslationsBackIntoTheTable) {
                 EXPECT_EQ(result.err, "unitnames: de.po: 0 blocks of trigger strings written; not written: 0 fuzzy "
                                       "entries, 0 entries that match no name of the map, 0 names that the object "
                                       "data gives as text, 0 texts that the script gives as literals, 0 numbers "
-                                      "with two translations (the first kept)\n");
+                                      "with two translations (the first kept); 0 translations with problems\n");
                 EXPECT_EQ(readFile(work_ / "de.wts"), kGermanStrings);
             }
 
@@ -1384,7 +1394,7 @@ TEST_F(EndToEnd, WritesTranslationsBackIntoTheTable) {
                           "unitnames: de.po: 2 blocks of trigger strings written; not written: 0 fuzzy entries, 0 "
                           "entries that match no name of the map, 1 name that the object data gives as text, 0 "
                           "texts that the script gives as literals, 0 numbers with two translations (the first "
-                          "kept)\n");
+                          "kept); 0 translations with problems\n");
             const std::string table = readFile(work_ / "de.wts");
             // In the table's line ends: a new table's are CR LF.
             EXPECT_EQ(table, withGerman ? "\xEF\xBB\xBFSTRING 2\n{\nDorfbewohnerin\n}\nSTRING 3\n{\nNur auf Deutsch\n}\n"
@@ -1611,10 +1621,11 @@ TEST_F(EndToEnd, WritesEveryTextOfAWholeMapBack) {
         const fs::path table = folder / "_Locales" / "deDE.w3mod" / "war3map.wts";
         result = run({"-a", "-f", "wts", "-c", "de.po", "-l", "deDE", "-o", table.string(), folder.string()});
         EXPECT_EQ(result.exitStatus, 0) << result.err;
+        // The note, in two lines where the text has one, is written as it is.
         EXPECT_EQ(result.err, "unitnames: de.po: 4 blocks of trigger strings written; not written: 0 fuzzy entries, 0 "
                               "entries that match no name of the map, 0 names that the object data gives as text, 0 "
                               "texts that the script gives as literals, 0 numbers with two translations (the first "
-                              "kept)\n");
+                              "kept); 1 translation with problems: -f check lists them\n");
         const std::string ends = lineEnd;
         EXPECT_EQ(readFile(table), "STRING 1" + ends + "{" + ends + "Fußsoldat ausbilden" + ends + "}" + ends +
                                        "STRING 2" + ends + "{" + ends + "Stark!" + ends + "Gepanzert!" + ends + "}" +

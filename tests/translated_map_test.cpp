@@ -141,7 +141,7 @@ std::string notice(const std::string& catalog, int blocks, const std::string& ou
            "; not written: 0 fuzzy entries, " +
            count(unmatched, "entry that matches no name of the map", "entries that match no name of the map") + ", " +
            count(kept, "literal text that no number or table can take", "literal texts that no number or table can take") +
-           ", 0 numbers with two translations (the first kept)\n";
+           ", 0 numbers with two translations (the first kept); 0 translations with problems\n";
 }
 
 class TranslatedMap : public EndToEnd {
@@ -431,7 +431,8 @@ TEST_F(TranslatedMap, RefusesAMapItCannotWriteFromItsCommandLine) {
         {{"-f", "map", "-c", "de.po", "-l", "all", "-o", "x.w3x", archive.string()},
          "-l all: cannot go with -f map: a run writes one language into the map; write one language at a time"},
         {{"-c", "de.po", archive.string()},
-         "-c de.po: goes with -f wts and -f map only: a catalog is written into a trigger-string table or into the map"},
+         "-c de.po: goes with -f wts, -f map and -f check only: a catalog is written into a trigger-string table or "
+         "into the map, or checked"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.error);

@@ -75,7 +75,8 @@ std::string entry(const std::string& context, const std::string& source, const s
            translation + "\"\n\n";
 }
 
-std::string notice(int written, int fuzzy, int unmatched, int literal, int disagreeing, int script = 0) {
+std::string notice(int written, int fuzzy, int unmatched, int literal, int disagreeing, int problems = 0,
+                   int script = 0) {
     const auto count = [](int n, const std::string& one, const std::string& many) {
         return std::to_string(n) + " " + (n == 1 ? one : many);
     };
@@ -85,7 +86,11 @@ std::string notice(int written, int fuzzy, int unmatched, int literal, int disag
            count(literal, "name that the object data gives as text", "names that the object data gives as text") + ", " +
            count(script, "text that the script gives as a literal", "texts that the script gives as literals") + ", " +
            count(disagreeing, "number with two translations (the first kept)",
-                 "numbers with two translations (the first kept)");
+                 "numbers with two translations (the first kept)") +
+           "; " +
+           (problems == 0 ? "0 translations with problems"
+                          : count(problems, "translation with problems", "translations with problems") +
+                                ": -f check lists them");
 }
 
 TEST(TriggerStringTableWriter, WritesTheTranslationsAndKeepsEveryOtherByte) {
@@ -119,12 +124,13 @@ TEST(TriggerStringTableWriter, WritesTheTranslationsAndKeepsEveryOtherByte) {
          entry("a/unam", "Two", "Erste\\r\\r\\nZweite\\r") + entry("b/unam", "Three", "Erste\\nZweite\\n"),
          {{"a", 2}, {"b", 3}},
          "STRING 2\n{\nErste\nZweite\n}\nSTRING 3\n{\nErste\nZweite\n\n}\n",
-         {{2, "Erste\nZweite"}, {3, "Erste\nZweite\n"}}, notice(2, 0, 0, 0, 0)},
+         // Lines where the texts have one: listed by -f check, written all the same.
+         {{2, "Erste\nZweite"}, {3, "Erste\nZweite\n"}}, notice(2, 0, 0, 0, 0, 2)},
         {"lines in a table with CR LF: each line in its line ends; a CR within a line kept",
          defaults, "STRING 2\r\n{\r\nZwo\r\n}\r\nSTRING 3\r\n{\r\nDrei\r\n}\r\n",
          entry("a/unam", "Two", "Erste\\nZweite") + entry("b/unam", "Three", "\\nA\\rB\\n"), {{"a", 2}, {"b", 3}},
          "STRING 2\r\n{\r\nErste\r\nZweite\r\n}\r\nSTRING 3\r\n{\r\n\r\nA\rB\r\n\r\n}\r\n",
-         {{2, "Erste\nZweite"}, {3, "\nA\rB\n"}}, notice(2, 0, 0, 0, 0)},
+         {{2, "Erste\nZweite"}, {3, "\nA\rB\n"}}, notice(2, 0, 0, 0, 0, 2)},
         {"a number stored twice: the block that wins is changed, the other kept",
          defaults, "STRING 2\n{\nErste\n}\nSTRING 2\n{\nZweite\n}\nSTRING 002\n{\n\0cut\n}\n"s,
          entry("a/unam", "Two", "Zwei"), {{"a", 2}},
@@ -151,7 +157,7 @@ TEST(TriggerStringTableWriter, WritesTheTranslationsAndKeepsEveryOtherByte) {
          defaults, "STRING 2\r\n{\r\nZwei\r\n}\r\nSTRING 3\r\n{\r\nA\r\nB\r\n}\r\n",
          entry("a/unam", "Two", "Zwei") + entry("b/unam", "Three", "A\\r\\r\\nB\\r"), {{"a", 2}, {"b", 3}},
          "STRING 2\r\n{\r\nZwei\r\n}\r\nSTRING 3\r\n{\r\nA\r\nB\r\n}\r\n", {{2, "Zwei"}, {3, "A\nB"}},
-         notice(0, 0, 0, 0, 0)},
+         notice(0, 0, 0, 0, 0, 1)},
         {"lines that end in CR CR LF, from the table's own catalog: matched, and left as they are",
          "STRING 2\r\n{\r\nTwo\r\r\n}\r\n", "STRING 2\r\n{\r\nZwei\r\r\n}\r\n", entry("a/unam", "Two\\r", "Zwei\\r"),
          {{"a", 2}}, "STRING 2\r\n{\r\nZwei\r\r\n}\r\n", {{2, "Zwei\r"}}, notice(0, 0, 0, 0, 0)},

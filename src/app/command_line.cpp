@@ -14,6 +14,7 @@ const char* const kUsage =
     "usage: unitnames [-o FILE] [-f text|json|csv|po] [-l CODE|all] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -f wts -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -f map -c CATALOG -o MAP [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
+    "       unitnames -f check -c CATALOG [-o FILE] [-l CODE] [-k KINDS] [-F FIELDS | -a] [--] MAP\n"
     "       unitnames -h | --help | --version\n";
 
 const char* const kHelp =
@@ -24,7 +25,8 @@ const char* const kHelp =
     "(war3map.wts). One line per text, each ending in CR LF, or a record per\n"
     "text in JSON Lines or CSV, or a translation catalog; or, with -f wts, the\n"
     "map's trigger strings with a translated catalog written into them, or with\n"
-    "-f map the map itself, translated.\n"
+    "-f map the map itself, translated; or with -f check what in a translated\n"
+    "catalog would show wrong in the game.\n"
     "\n"
     "MAP is a map archive (.w3x, .w3m) or a folder that holds the map's members\n"
     "as files side by side (war3map.w3u, war3map.wts, war3mapSkin.w3u, ...), as\n"
@@ -46,7 +48,13 @@ const char* const kHelp =
     "                     language of -l, or into its default one; literal\n"
     "                     texts translated become references; -o names the\n"
     "                     map written: for an archive, a new one or the map\n"
-    "                     itself; for a folder, the folder itself)\n"
+    "                     itself; for a folder, the folder itself) or check\n"
+    "                     (the translations of -c checked against the game's\n"
+    "                     codes in their texts: colour codes, |n and line\n"
+    "                     feeds, data references such as <AHbz,DataA1>, spaces\n"
+    "                     at either end, hotkeys of one key, shown in their\n"
+    "                     tooltips; a line per problem, CATALOG:LINE: CONTEXT:\n"
+    "                     what is wrong; exit status 3 when it finds any)\n"
     "  -l, --locale CODE  the texts in the language CODE (deDE, de_DE or de-DE,\n"
     "                     any case), from its own trigger strings\n"
     "                     (_Locales/deDE.w3mod/war3map.wts, or war3map.wts\n"
@@ -101,9 +109,10 @@ const char* const kHelp =
     "                                  ghk1 Hotkey\n"
     "  -a, --all          every text the map shows: -k all,map -F all\n"
     "  -c, --catalog CATALOG\n"
-    "                     with -f wts or -f map: the gettext catalog (.po)\n"
-    "                     whose translations the table or the map takes, one\n"
-    "                     per text as -f po writes it; - reads standard input\n"
+    "                     with -f wts, -f map or -f check: the gettext catalog\n"
+    "                     (.po) whose translations the table or the map takes,\n"
+    "                     or that is checked, one per text as -f po writes it;\n"
+    "                     - reads standard input\n"
     "  -h, --help         show this help and exit\n"
     "      --version      show the version and exit\n"
     "  --                 end of the options (for a map whose name begins with -)\n"
@@ -114,7 +123,8 @@ const char* const kHelp =
     "\n"
     "The report, and a map written, is replaced whole or not at all: a run that\n"
     "fails leaves an earlier one as it was. Exit status: 0 the report is\n"
-    "complete, 1 it is not (a message says why), 2 the command line is wrong.\n"
+    "complete, 1 it is not (a message says why), 2 the command line is wrong,\n"
+    "3 -f check found problems (the report lists them).\n"
     "The reference has it all: man unitnames (unitnames.1.html on Windows).\n";
 
 namespace {
@@ -130,7 +140,7 @@ std::filesystem::path fromText(std::string_view text) {
     return std::filesystem::path(std::u8string(text.begin(), text.end()));
 }
 
-constexpr const char* kNeedsFormat = "needs a format (text, json, csv, po, wts or map)";
+constexpr const char* kNeedsFormat = "needs a format (text, json, csv, po, wts, map or check)";
 constexpr const char* kNeedsLocale = "needs a language code (such as deDE) or all";
 constexpr const char* kNeedsKinds =
     "needs kinds of object, separated by commas: units, items, destructables, doodads, abilities, buffs, "
@@ -217,16 +227,20 @@ void checkMapWritten(const std::filesystem::path& mapPath, const RunOptions& run
 
 // Options that cannot go together, once all are read.
 void checkTogether(const std::filesystem::path& mapPath, const RunOptions& run, const GivenOptions& given) {
-    const bool translates = run.format == ReportFormat::kWts || run.format == ReportFormat::kMap;
+    const bool takesCatalog = run.format == ReportFormat::kWts || run.format == ReportFormat::kMap ||
+                              run.format == ReportFormat::kCheck;
     if (run.format == ReportFormat::kWts && run.catalogPath.empty()) {
         throw UsageError(given.format, "needs a catalog (-c FILE) whose translations the table takes");
     }
     if (run.format == ReportFormat::kMap && run.catalogPath.empty()) {
         throw UsageError(given.format, "needs a catalog (-c FILE) whose translations the map takes");
     }
-    if (!translates && !run.catalogPath.empty()) {
-        throw UsageError(given.catalog, "goes with -f wts and -f map only: a catalog is written into a "
-                                        "trigger-string table or into the map");
+    if (run.format == ReportFormat::kCheck && run.catalogPath.empty()) {
+        throw UsageError(given.format, "needs a catalog (-c FILE) whose translations it checks");
+    }
+    if (!takesCatalog && !run.catalogPath.empty()) {
+        throw UsageError(given.catalog, "goes with -f wts, -f map and -f check only: a catalog is written into a "
+                                        "trigger-string table or into the map, or checked");
     }
     if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kWts) {
         throw UsageError(given.locale, "cannot go with -f wts: a table holds one language; write one per language");
@@ -234,6 +248,10 @@ void checkTogether(const std::filesystem::path& mapPath, const RunOptions& run, 
     if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kMap) {
         throw UsageError(given.locale, "cannot go with -f map: a run writes one language into the map; write one "
                                        "language at a time");
+    }
+    if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kCheck) {
+        throw UsageError(given.locale, "cannot go with -f check: a catalog holds one language; check one per "
+                                       "language");
     }
     if (run.format == ReportFormat::kMap) checkMapWritten(mapPath, run, given);
     if (run.locales.kind == LocaleChoice::Kind::kAll && run.format == ReportFormat::kText) {
@@ -275,7 +293,9 @@ CommandLine parseCommandLine(const std::vector<std::filesystem::path>& arguments
         const auto takeFormat = [&](const std::string& option, std::string_view name) {
             if (name.empty()) throw UsageError(option, kNeedsFormat);
             const std::optional<ReportFormat> format = reportFormatNamed(name);
-            if (!format) throw UsageError(option, "unknown format; the formats are text, json, csv, po, wts and map");
+            if (!format) {
+                throw UsageError(option, "unknown format; the formats are text, json, csv, po, wts, map and check");
+            }
             given.format = option;
             line.run.format = *format;
         };

@@ -26,15 +26,19 @@ void tell(const std::string& text) {
     platform::writeText(StandardStream::kError, text);
 }
 
+// A report that lists problems to see to (-f check) ends with a status of
+// its own, so that a build or a hook can stop on it: neither a failure (1)
+// nor a wrong command line (2).
+constexpr int kProblemsListedStatus = 3;
+
 // Every failure is reported here, once.
 int runAndReport(const CommandLine& line) {
     try {
         std::string notices;
-        for (const std::string& notice : runUnitNames(line.mapPath, line.run)) {
-            notices += "unitnames: " + notice + "\n";
-        }
+        const RunOutcome outcome = runUnitNames(line.mapPath, line.run);
+        for (const std::string& notice : outcome.notices) notices += "unitnames: " + notice + "\n";
         if (!notices.empty()) tell(notices);
-        return 0;
+        return outcome.problemsListed ? kProblemsListedStatus : 0;
     } catch (const RunError& error) {
         std::string messages;
         for (const std::string& message : error.messages()) messages += "unitnames: " + message + "\n";

@@ -14,7 +14,8 @@ namespace unitnames {
 // A writer of `format` on `report`. Writes what a format puts before the
 // records (the CSV header) at once. A table (kWts) needs the context's
 // catalog and table, a map (kMap) its catalog: its writer takes the
-// records, and writes nothing to `report`.
+// records, and writes nothing to `report`. A check (kCheck) needs the
+// context's catalog.
 std::unique_ptr<NameWriter> makeNameWriter(ReportFormat format, std::ostream& report,
                                            const ReportContext& context = {});
 

@@ -177,6 +177,7 @@ std::vector<LanguageStrings> openLanguages(MapSource& map, const std::filesystem
 struct Written {
     std::optional<std::string> refusal;  // why the report cannot be whole
     std::vector<std::string> notices;
+    bool problemsListed = false;
 };
 
 // The trigger strings a run reads, parsed as they arrive, and the numbers
@@ -224,9 +225,10 @@ Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const s
     const std::unique_ptr<NameWriter> made = given == nullptr ? makeNameWriter(options.format, report, context) : nullptr;
     NameWriter& names = given == nullptr ? *made : *given;
     TranslatedNames translated(std::move(translations), locales.kind == LocaleChoice::Kind::kAll, names);
-    // A table, and a map, find each text's translation by its default text.
+    // A table, a map and a check find each text's translation by its
+    // default text.
     NameWriter& writer = locales.kind == LocaleChoice::Kind::kDefault || options.format == ReportFormat::kWts ||
-                                 options.format == ReportFormat::kMap
+                                 options.format == ReportFormat::kMap || options.format == ReportFormat::kCheck
                              ? names
                              : translated;
     // What the map's texts need is read in the first walk; a writer that
@@ -269,7 +271,10 @@ Written writeNames(std::shared_ptr<const ArrivingBuffer> triggerStrings, const s
         firstWalk = false;
     } while (writer.walkAgain());
     Written written{writer.finish(), {}};
-    if (!written.refusal) written.notices = writer.notices();
+    if (!written.refusal) {
+        written.notices = writer.notices();
+        written.problemsListed = writer.listsProblems();
+    }
     return written;
 }
 
@@ -337,7 +342,7 @@ private:
 
 }  // namespace
 
-std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, const RunOptions& options) {
+RunOutcome runUnitNames(const std::filesystem::path& mapPath, const RunOptions& options) {
     const std::filesystem::path& reportPath = options.reportPath;
     const LocaleChoice& locales = options.locales;
     const bool table = options.format == ReportFormat::kWts;
@@ -418,9 +423,11 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
     std::shared_ptr<ArrivingBuffer> triggerStringBytes =
         triggerStrings ? triggerStrings->bytes()
                        : std::make_shared<ArrivingBuffer>(ByteBuffer(), ArrivingBuffer::Arrival::kComplete);
-    // Nobody should take the default texts for a translation.
+    // Nobody should take the default texts for a translation. A check
+    // reads the default texts whatever the language.
     std::vector<std::string> notices;
-    if (locales.kind == LocaleChoice::Kind::kOne && !languages.front().load && !translating) {
+    if (locales.kind == LocaleChoice::Kind::kOne && !languages.front().load && !translating &&
+        options.format != ReportFormat::kCheck) {
         notices.push_back(displayPath(mapPath) + ": carries no trigger strings in " + locales.code +
                           (table ? "; the table written is a new one" : "; the report gives its default texts"));
     }
@@ -505,7 +512,7 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
         for (std::size_t at = 0; at < scanned.size(); ++at) {
             if (scanned[at].load) read.members.emplace_back(mapTextMembers[at + 1], &*scanned[at].load);
         }
-        return {writeTranslatedMap(*map, *translation, read, catalog->name())};
+        return {{writeTranslatedMap(*map, *translation, read, catalog->name())}};
     }
 
     if (written.refusal) report->refuse(*written.refusal);
@@ -526,7 +533,7 @@ std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, cons
         failures.insert(failures.begin(), notices.begin(), notices.end());
         throw RunError(std::move(failures));
     }
-    return notices;
+    return {notices, written.problemsListed};
 }
 
 }  // namespace unitnames

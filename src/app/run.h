@@ -31,17 +31,24 @@ struct RunOptions {
     ObjectKindSet kinds = ObjectKindSet::of(kUnitKind);
     // Their text fields that are reported.
     FieldChoice fields = FieldChoice::namesOnly();
-    // For a trigger-string table: the catalog whose translations it takes
-    // ("-" for standard input).
+    // For a trigger-string table, a map translated or a check: the catalog
+    // whose translations it takes ("-" for standard input).
     std::filesystem::path catalogPath = {};
+};
+
+// What a run that succeeded has to say.
+struct RunOutcome {
+    // What the user should be told ("<what>: <why>": a language asked for
+    // that the map does not carry).
+    std::vector<std::string> notices;
+    // Whether the report lists problems to see to (-f check found some).
+    bool problemsListed = false;
 };
 
 // Reads the object data of the kinds `options` asks for and the trigger
 // strings of the map at `mapPath` (an archive, or a folder of members) and
-// writes the report as `options` says. Gives what the user should be told
-// although the run succeeded ("<what>: <why>": a language asked for that the
-// map does not carry). Throws RunError for everything that goes wrong, and
-// may let std::bad_alloc through.
-std::vector<std::string> runUnitNames(const std::filesystem::path& mapPath, const RunOptions& options = {});
+// writes the report as `options` says. Throws RunError for everything that
+// goes wrong, and may let std::bad_alloc through.
+RunOutcome runUnitNames(const std::filesystem::path& mapPath, const RunOptions& options = {});
 
 }  // namespace unitnames

@@ -106,6 +106,10 @@ public:
     // What the user should be told of a report that is whole, once it is
     // finished ("<what>: <why>").
     virtual std::vector<std::string> notices() const { return {}; }
+    // Whether the report, once finished, lists problems that the user must
+    // see to before going on (the translations -f check finds wrong): the
+    // run then ends with a status of its own.
+    virtual bool listsProblems() const { return false; }
 };
 
 }  // namespace unitnames

@@ -25,6 +25,11 @@ struct TextField {
     std::string_view code;   // "utip"
     std::string_view label;  // how a translator knows it: "Tooltip"
     bool name = false;       // one of the fields that name an object
+    // For a hotkey: the tooltip that shows its key, often in colour
+    // ("|cffffcc00V|rillager"). Empty for every other field.
+    std::string_view tooltip = {};
+
+    bool isHotkey() const { return !tooltip.empty(); }
 };
 
 struct ObjectKind {
@@ -59,7 +64,7 @@ inline constexpr std::array<TextField, 11> kUnitFields = {{
     {"utip", "Tooltip"},
     {"utub", "Extended tooltip"},
     {"ides", "Description"},
-    {"uhot", "Hotkey"},
+    {"uhot", "Hotkey", false, "utip"},
     {"utpr", "Revive tooltip"},
     {"uawt", "Awaken tooltip"},
     {"ucun", "Caster upgrade names"},
@@ -71,7 +76,7 @@ inline constexpr std::array<TextField, 6> kItemFields = {{
     {"utip", "Tooltip"},
     {"utub", "Extended tooltip"},
     {"ides", "Description"},
-    {"uhot", "Hotkey"},
+    {"uhot", "Hotkey", false, "utip"},
 }};
 inline constexpr std::array<TextField, 2> kDestructableFields = {{
     {"bnam", "Name", true},
@@ -89,9 +94,9 @@ inline constexpr std::array<TextField, 11> kAbilityFields = {{
     {"arut", "Learn extended tooltip"},
     {"aut1", "Turn-off tooltip"},
     {"auu1", "Turn-off extended tooltip"},
-    {"ahky", "Hotkey"},
-    {"arhk", "Learn hotkey"},
-    {"auhk", "Turn-off hotkey"},
+    {"ahky", "Hotkey", false, "atp1"},
+    {"arhk", "Learn hotkey", false, "aret"},
+    {"auhk", "Turn-off hotkey", false, "aut1"},
 }};
 inline constexpr std::array<TextField, 4> kBuffFields = {{
     {"fnam", "Name", true},
@@ -104,7 +109,7 @@ inline constexpr std::array<TextField, 5> kUpgradeFields = {{
     {"gnsf", "Editor suffix", true},
     {"gtp1", "Tooltip"},
     {"gub1", "Extended tooltip"},
-    {"ghk1", "Hotkey"},
+    {"ghk1", "Hotkey", false, "gtp1"},
 }};
 
 }  // namespace kinds

@@ -9,6 +9,7 @@ std::optional<ReportFormat> reportFormatNamed(std::string_view name) {
     if (name == "po") return ReportFormat::kPo;
     if (name == "wts") return ReportFormat::kWts;
     if (name == "map") return ReportFormat::kMap;
+    if (name == "check") return ReportFormat::kCheck;
     return std::nullopt;
 }
 

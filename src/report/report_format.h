@@ -10,7 +10,9 @@
 // - wts: a trigger-string table, a catalog's translations of the names
 //   written into the map's own (a language's, or the default one);
 // - map: the map itself, with a catalog's translations written into it (the
-//   writer takes the records; the run writes the map's members).
+//   writer takes the records; the run writes the map's members);
+// - check: a catalog's translations checked against the game's codes in
+//   their texts, a line per problem.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +27,10 @@ namespace unitnames {
 
 class TranslationCatalog;
 
-enum class ReportFormat { kText, kJson, kCsv, kPo, kWts, kMap };
+enum class ReportFormat { kText, kJson, kCsv, kPo, kWts, kMap, kCheck };
 
-// The format of that name ("text", "json", "csv", "po", "wts", "map");
+// The format of that name ("text", "json", "csv", "po", "wts", "map",
+// "check");
 // nothing for another.
 std::optional<ReportFormat> reportFormatNamed(std::string_view name);
 
@@ -47,7 +50,7 @@ struct ReportContext {
     // kLeastNameBytes of it.
     std::uint64_t objectDataBytes = 0;
     // For a trigger-string table: the catalog whose translations it takes,
-    // and the table it starts from.
+    // and the table it starts from; for a check, the catalog checked.
     const TranslationCatalog* catalog = nullptr;
     const TriggerStringTable* table = nullptr;
     // Takes back what was written to the report, to write it again from its

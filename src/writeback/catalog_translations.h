@@ -4,10 +4,13 @@
 // gives it (see catalog/catalog_key.h). A translation that is not fuzzy and
 // says something is taken: for a text given by a reference, for the number
 // the reference uses; for literal text, for the field that holds it. What the
-// catalog says that no table takes is counted.
+// catalog says that no table takes is counted. Each translation taken is
+// checked against its text for the game's codes (see translation_checks.h),
+// a tooltip's with its object's hotkey.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +18,7 @@
 #include "records/name_record.h"
 #include "strings/trigger_string_table.h"
 #include "writeback/table_blocks.h"
+#include "writeback/translation_checks.h"
 
 namespace unitnames {
 
@@ -67,6 +71,20 @@ public:
     // line, where no block can hold it.
     std::string_view translationOf(std::uint32_t entry) const;
 
+    // Notes that the map shows the translation of a literal text's entry
+    // (chooseBlocks notes those of the blocks).
+    void noteShown(std::uint32_t entry) { entries_[entry] |= kShown; }
+
+    // Calls `each(entry, problem)` for each problem of each translation
+    // taken, in the catalog's order, an entry's in the order of the checks.
+    // Call once every record is in.
+    void forEachProblem(const std::function<void(std::size_t entry, const TranslationProblem& problem)>& each);
+    // How many entries' translations were taken.
+    std::uint64_t translationsTaken() const;
+    // "3 translations with problems: -f check lists them", of those the map
+    // shows as noted; "0 translations with problems" where none has one.
+    std::string translationsWithProblems();
+
     // "N fuzzy entries, U entries that match no name of the map, " as the
     // notice counts them.
     std::string entriesNotWritten() const;
@@ -85,15 +103,56 @@ private:
         std::uint32_t place;
         std::uint32_t entry;
     };
+    // A hotkey of one character, as the walk gave it: for the tooltip of its
+    // object and level.
+    struct Hotkey {
+        const ObjectKind* kind;
+        std::string_view object;
+        std::string_view tooltip;  // the field
+        std::int32_t level;        // 0 where the kind has none
+        std::string_view key;
+        // What the map shows for it, one character; empty where its
+        // translation is not one, which its own check lists.
+        std::string_view shownKey;
+        bool translated;
+    };
+    // A tooltip taken that may show its hotkey in colour, and that hotkey
+    // once paired.
+    struct Tooltip {
+        const ObjectKind* kind;
+        std::string_view object;
+        std::string_view field;
+        std::int32_t level;
+        std::uint32_t entry;
+        std::optional<TooltipHotkey> hotkey = std::nullopt;
+    };
+    // Notes a hotkey, or a tooltip taken as `taken`, for the two to be
+    // paired. False once they would take more than the memory limit.
+    bool noteHotkeyOrTooltip(const NameRecord& record, std::optional<std::uint32_t> taken);
+    // Pairs each tooltip with its object's hotkey: that of the tooltip's
+    // level, else that without a level (or of level 0); of several, the last
+    // the walk gives (a skin twin's, which the game reads after its member).
+    void pairTooltips();
+    // An entry taken, as its checks read it.
+    CheckedTranslation checked(std::size_t entry) const;
     // Makes room for one more of `items`, within the memory limit.
     template <typename Item>
     bool roomForOneMore(std::vector<Item>& items);
 
+    // What is known of each entry of the catalog.
+    static constexpr std::uint8_t kMatched = 1;  // it matches a text of the map
+    static constexpr std::uint8_t kTaken = 2;    // and its translation is taken
+    static constexpr std::uint8_t kHotkey = 4;   // a hotkey's
+    static constexpr std::uint8_t kShown = 8;    // the map shows its translation
+
     const TranslationCatalog& catalog_;
     bool takesLiterals_;
-    std::vector<bool> matched_;  // by the catalog's entries
+    std::vector<std::uint8_t> entries_;  // by the catalog's entries
     std::vector<Translation> translations_;
     std::vector<Literal> literals_;
+    std::vector<Hotkey> hotkeys_;
+    std::vector<Tooltip> tooltips_;
+    bool paired_ = false;
     std::uint64_t held_ = 0;
     std::uint64_t literalTexts_ = 0;
     std::uint64_t scriptTexts_ = 0;

@@ -55,7 +55,10 @@ TranslatedMap MapTranslation::translate(const TriggerStringTable& table, const T
     const std::string_view defaultLineEnd = defaults != nullptr ? lineEndOf(defaults->file()) : std::string_view();
     for (const CatalogTranslations::Literal& literal : translations_.literals()) {
         const std::string_view translation = translations_.catalog().entry(literal.entry).translation;
-        if (showsAlready(literal.text, translation)) continue;
+        if (showsAlready(literal.text, translation)) {
+            translations_.noteShown(literal.entry);
+            continue;
+        }
         // A literal stays as it is where no block can hold its translation,
         // or, where other languages read it from the default table, its
         // text.
@@ -65,6 +68,7 @@ TranslatedMap MapTranslation::translate(const TriggerStringTable& table, const T
             continue;
         }
         const auto number = static_cast<std::int32_t>(next++);
+        translations_.noteShown(literal.entry);
         blocks.push_back({number, translation});
         if (defaults != nullptr) defaultBlocks.push_back({number, literal.text});
         const std::string_view member = memberBytes(literal.member);
@@ -86,13 +90,14 @@ TranslatedMap MapTranslation::translate(const TriggerStringTable& table, const T
     return map;
 }
 
-std::string MapTranslation::notWritten(const TranslatedMap& map) const {
+std::string MapTranslation::notWritten(const TranslatedMap& map) {
     return translations_.entriesNotWritten() + ", " +
            counted(map.literalsKept, "literal text that no number or table can take",
                    "literal texts that no number or table can take") +
            ", " +
            counted(translations_.disagreeingNumbers(), "number with two translations (the first kept)",
-                   "numbers with two translations (the first kept)");
+                   "numbers with two translations (the first kept)") +
+           "; " + translations_.translationsWithProblems();
 }
 
 }  // namespace unitnames

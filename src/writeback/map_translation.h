@@ -61,8 +61,10 @@ public:
                             std::int64_t firstFreeNumber,
                             const std::function<std::string_view(std::string_view member)>& memberBytes);
 
-    // What the notice says was not written: "F fuzzy entries, ...".
-    std::string notWritten(const TranslatedMap& map) const;
+    // What the notice says was not written, and the translations written
+    // that have problems: "F fuzzy entries, ...; P translations with
+    // problems: -f check lists them".
+    std::string notWritten(const TranslatedMap& map);
 
 private:
     CatalogTranslations translations_;

@@ -39,6 +39,9 @@ bool tableCanHold(std::string_view text, std::string_view lineEnd);
 
 // Whether no line of `text` begins with "}".
 bool blockCanHold(std::string_view text);
+// What is wrong with a translation that a block cannot hold.
+inline constexpr std::string_view kBlockEndProblem =
+    "the translation has a line that begins with \"}\", which ends a block of trigger strings: no table can hold it";
 
 // Writes `base` with the lines of the blocks of `edits` replaced and their
 // new blocks added, each line in the table's own line ends: the blocks

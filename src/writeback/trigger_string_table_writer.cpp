@@ -39,7 +39,8 @@ public:
                           "texts that the script gives as literals") +
                   ", " +
                   counted(translations_.disagreeingNumbers(), "number with two translations (the first kept)",
-                          "numbers with two translations (the first kept)");
+                          "numbers with two translations (the first kept)") +
+                  "; " + translations_.translationsWithProblems();
         return std::nullopt;
     }
 
