@@ -13,12 +13,6 @@ namespace {
 
 using namespace unitnames::testing;
 
-mw::UnitModification atLevel(std::string field, std::string value, std::int32_t level) {
-    mw::UnitModification modification = text(std::move(field), std::move(value));
-    modification.level = level;
-    return modification;
-}
-
 // A sample-like map: a unit's tooltip that shows its hotkey in colour and
 // an extended tooltip of two lines, a literal name, an ability's tooltip in
 // colour with data references, and the map's name.

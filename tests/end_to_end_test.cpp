@@ -1196,10 +1196,6 @@ TEST_F(EndToEnd, WritesTranslationCatalogs) {
                                       "msgid \"Sir Aldric\"\nmsgstr \"\"\n");
 }
 
-mw::UnitModification atLevel(std::string field, std::string value, std::int32_t level) {
-    return {std::move(field), 3, std::move(value), 0, level, 0};
-}
-
 // A map that names objects of five kinds, as current editors save them:
 // units in the unit data, an item in its skin twin only, a doodad in its
 // own member, an ability's fields split between the member and its twin,

@@ -103,8 +103,10 @@ const Case kCases[] = {
      {{"BJDebugMsg@2=next", "\"next\""}}},
     {"Lua: an index, a table and a method's argument are no operands", kLua,
      "BJDebugMsg(t[\"key\"])\nBJDebugMsg({\"a\", \"b\"})\nBJDebugMsg(s:format(\"%d\"), \"x\")\n"
-     "BJDebugMsg(\"a\" == s and \"yes\" or \"no\")\n",
+     "BJDebugMsg(\"a\" == s and \"yes\" or \"no\")\nBJDebugMsg((\"%d\"):format(1))\n",
      {}},
+    {"Lua: parentheses around an operand, nested", kLua, "BJDebugMsg(((\"deep\")) .. ((\"er\")))\n",
+     {{"BJDebugMsg@1=deep", "\"deep\""}, {"BJDebugMsg@1=er", "\"er\""}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScriptTexts, ::testing::ValuesIn(kCases));

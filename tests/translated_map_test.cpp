@@ -23,12 +23,6 @@ namespace {
 
 using namespace unitnames::testing;
 
-mw::UnitModification atLevel(std::string field, std::string value, std::int32_t level) {
-    mw::UnitModification modification = text(std::move(field), std::move(value));
-    modification.level = level;
-    return modification;
-}
-
 // A map with literal texts and references: names given as text, in both
 // members of units (the skin twin of format 3, in two sets) and an
 // ability's with levels; references to the default trigger strings (CR LF,
@@ -774,7 +768,7 @@ TEST_F(TranslatedMap, TurnsTheScriptsLiteralTextsIntoReferences) {
               "\"war3map.lua\": DisplayTextToForce=It's \"quoted\"\r\n");
     result = run({"-k", "map", "-f", "po", "-o", "-", plain.string()});
     ASSERT_EQ(result.exitStatus, 0) << result.err;
-    for (const char* entry : {"\n\n#. TRIGSTR_1\n#: war3map.j war3map.j:3\nmsgctxt \"war3map.j\"\nmsgid \"The gate has fallen!\"\n",
+    for (const char* entry : {"\n\n#. DisplayTextToForce\n#. TRIGSTR_1\n#: war3map.j war3map.j:3\nmsgctxt \"war3map.j\"\nmsgid \"The gate has fallen!\"\n",
                               "\n\n#. DisplayTimedTextToPlayer\n#: war3map.j:5 war3map.j:7\nmsgctxt \"war3map.j\"\nmsgid \"Gold: \"\n",
                               "\n\n#. BJDebugMsg\n#: war3map.lua:1\nmsgctxt \"war3map.lua\"\nmsgid \"Long text\"\n"}) {
         EXPECT_NE(result.out.find(entry), std::string::npos) << entry << result.out;

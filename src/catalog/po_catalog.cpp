@@ -235,8 +235,9 @@ private:
 struct Addition {
     std::vector<std::int32_t> numbers;
     // Where literals of a script stand: each member's index among those
-    // named, and the line.
+    // named, and the line; and the function that shows the first.
     std::vector<std::pair<std::uint32_t, std::uint32_t>> lines;
+    std::string_view function;
     // The exact bytes of what shows replaced: views of the members.
     std::vector<TriggerString> objects;
     std::vector<TriggerString> sources;
@@ -430,6 +431,7 @@ bool PoCatalogWriter::gather(Group& group, const NameRecord& record, const Catal
         if (more == nullptr || ((more->lines.empty() || more->lines.back() != line) && !keep(more->lines, line))) {
             return false;
         }
+        if (more->function.empty()) more->function = record.function;
     } else {
         group.members |= memberBit(record.member);
     }
@@ -624,7 +626,15 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
     out.push_back('\n');
     // Its field's label; its references, each once, in ascending order; the
     // exact bytes of what shows replaced; its members.
-    appendLabelComment(out, record);
+    // A trigger string that a script's literal shares its entry with names
+    // the literal's function.
+    const Addition* const gathered =
+        group != nullptr && group->addition != 0 ? &additions_[group->addition - 1] : nullptr;
+    if (record.label.empty() && gathered != nullptr && !gathered->function.empty()) {
+        out.append("#. "sv).append(gathered->function).push_back('\n');
+    } else {
+        appendLabelComment(out, record);
+    }
     std::uint32_t members = record.line != 0 ? 0 : memberBit(record.member);
     const Addition* lines = nullptr;
     if (group != nullptr) {

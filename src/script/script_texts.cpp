@@ -262,7 +262,14 @@ void ScriptTextReader::open(char bracket) {
 }
 
 void ScriptTextReader::close() {
-    token(Token::kClose);
+    // A literal that a parenthesis groups is an operand once what follows
+    // the parenthesis ends it too: ("%d"):format(n) shows no "%d".
+    const bool grouping = deeper_ == 0 && !frames_.empty() && frames_.back().function == nullptr && frames_.back().text;
+    if (grouping && waiting_) {
+        last_ = Token::kClose;
+    } else {
+        token(Token::kClose);
+    }
     if (deeper_ > 0) {
         --deeper_;
     } else if (!frames_.empty()) {

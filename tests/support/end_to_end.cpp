@@ -45,6 +45,12 @@ mw::UnitModification text(std::string field, std::string value) {
     return {std::move(field), 3, std::move(value), 0};
 }
 
+mw::UnitModification atLevel(std::string field, std::string value, std::int32_t level) {
+    mw::UnitModification modification = text(std::move(field), std::move(value));
+    modification.level = level;
+    return modification;
+}
+
 std::string translate(std::string catalog, const std::vector<std::pair<std::string, std::string>>& translations) {
     for (const auto& [context, translation] : translations) {
         const std::size_t entry = catalog.find("msgctxt \"" + context + "\"\n");

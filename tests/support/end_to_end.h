@@ -32,6 +32,9 @@ std::string mapContents(const fs::path& map);
 // The records of JSON Lines, a line each, read by a JSON parser.
 std::vector<nlohmann::json> jsonRecords(const std::string& lines);
 mw::UnitModification text(std::string field, std::string value);
+// The same at a level (a doodad's variation), as the kinds with levels give
+// it.
+mw::UnitModification atLevel(std::string field, std::string value, std::int32_t level);
 // `catalog` with the entry of each context translated: its msgstr replaced
 // by the string given (escaped as PO escapes it).
 std::string translate(std::string catalog, const std::vector<std::pair<std::string, std::string>>& translations);
