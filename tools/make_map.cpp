@@ -50,11 +50,12 @@
 //                                                the map information and a
 //                                                script of SCRIPT_MB MB
 //                                                (default 1)
-//   make_map --generate-script-texts OBJECTS OUT CALLS
+//   make_map --generate-script-texts OBJECTS OUT CALLS [none]
 //                                                the map of --generate with a
 //                                                script of CALLS calls of the
 //                                                game's display functions,
 //                                                each with a literal text
+//                                                (none: of other functions)
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
                          "       make_map --generate-current OBJECTS OUT [STRINGS [LANGUAGES]]\n"
                          "       make_map --generate-kinds OBJECTS OUT [STRINGS]\n"
                          "       make_map --generate-texts OBJECTS OUT [STRINGS [SCRIPT_MB]]\n"
-                         "       make_map --generate-script-texts OBJECTS OUT CALLS\n";
+                         "       make_map --generate-script-texts OBJECTS OUT CALLS [none]\n";
             return 2;
         };
         if (mode == "--units" && args.size() >= 5 && args[2] == "--strings") {
@@ -140,11 +141,11 @@ int main(int argc, char** argv) {
                 members.push_back({"_Locales\\" + code + ".w3mod\\war3map.wts", mw::generateLanguageStrings(stringCount, code)});
             }
             out = argv[3];
-        } else if (mode == "--generate-script-texts" && argc == 5) {
+        } else if (mode == "--generate-script-texts" && (argc == 5 || (argc == 6 && std::string(argv[5]) == "none"))) {
             const unsigned long objects = std::strtoul(argv[2], nullptr, 10);
             members = {{"war3map.w3u", mw::encodeUnitData(mw::generateUnitData(objects, objects))},
                        {"war3map.wts", mw::generateTriggerStrings(objects)},
-                       {"war3map.j", mw::generateDisplayScript(std::strtoul(argv[4], nullptr, 10))}};
+                       {"war3map.j", mw::generateDisplayScript(std::strtoul(argv[4], nullptr, 10), argc == 5)}};
             out = argv[3];
         } else if (mode == "--generate-repeated" && argc == 5) {
             const unsigned long objects = std::strtoul(argv[2], nullptr, 10);

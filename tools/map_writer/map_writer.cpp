@@ -388,24 +388,25 @@ std::string generateScript(std::size_t size, unsigned long first, unsigned long 
     return script;
 }
 
-std::string generateDisplayScript(unsigned long calls) {
+std::string generateDisplayScript(unsigned long calls, bool shown) {
     std::string script = "globals\n    quest gg_quest = null\nendglobals\n\n";
+    const std::string call = shown ? "    call " : "    call x";
     for (unsigned long i = 0; i < calls; ++i) {
         const std::string n = std::to_string(i);
         script += "function Trig_Show_" + n + " takes nothing returns nothing\n";
         switch (i % 4) {
             case 0:
-                script += "    call DisplayTextToForce(GetPlayersAll(), \"The gate number " + n + " has fallen!\")\n";
+                script += call + "DisplayTextToForce(GetPlayersAll(), \"The gate number " + n + " has fallen!\")\n";
                 break;
             case 1:
-                script += "    call DisplayTimedTextToPlayer(GetTriggerPlayer(), 0, 0, 10.00, \"Gold of " + n +
+                script += call + "DisplayTimedTextToPlayer(GetTriggerPlayer(), 0, 0, 10.00, \"Gold of " + n +
                           ": \" + I2S(GetPlayerState(GetTriggerPlayer(), PLAYER_STATE_RESOURCE_GOLD)))\n";
                 break;
             case 2:
-                script += "    call QuestSetDescription(gg_quest, \"Hold the gate " + n + "\\nuntil the snows melt.\")\n";
+                script += call + "QuestSetDescription(gg_quest, \"Hold the gate " + n + "\\nuntil the snows melt.\")\n";
                 break;
             default:
-                script += "    call CreateTextTagUnitBJ(\"+" + n + " gold\", GetTriggerUnit(), 0, 10, 100, 80, 0, 0)\n";
+                script += call + "CreateTextTagUnitBJ(\"+" + n + " gold\", GetTriggerUnit(), 0, 10, 100, 80, 0, 0)\n";
                 break;
         }
         script += "endfunction\n\n";

@@ -119,8 +119,10 @@ MapInfo parseMapInfoListing(std::string_view listing);
 std::string generateScript(std::size_t size, unsigned long first, unsigned long count);
 // A script of `calls` calls of the game's display functions, each with a
 // text of its own as a literal (some with an escape, some concatenated), as
-// maps whose triggers show literal texts hold them.
-std::string generateDisplayScript(unsigned long calls);
+// maps whose triggers show literal texts hold them. Not `shown`: each
+// function's name with an "x" before it, so that no call is of a display
+// function.
+std::string generateDisplayScript(unsigned long calls, bool shown = true);
 // A language's own trigger strings for a map of `count`: every other number,
 // from 0, translated into the language `code`.
 std::string generateLanguageStrings(unsigned long count, const std::string& code);
