@@ -163,7 +163,7 @@ void checkOtherFormats(std::string_view bytes, const ObjectKind& kind, std::size
     std::ostringstream csv;
     DataCursor cursor(ByteBuffer::copyOf(bytes));
     walkObjectTexts(cursor, kind, AskedFields(kind, kEveryField), kind.member, table, *makeNameWriter(ReportFormat::kCsv, csv));
-    check(csv.str().starts_with("object,table,member,set,field,string,text,locale,resolved,kind,level\r\n"));
+    check(csv.str().starts_with("object,table,member,set,field,string,text,locale,resolved,kind,level,line\r\n"));
 
     checkCatalog(bytes, kind, table);
 }

@@ -645,6 +645,38 @@ TEST_F(EndToEnd, RefusesTablesThatWouldPassTheMemoryBeforeReadingThem) {
                               report());
 }
 
+// Scripts as hostile as they come, in archives of a few hundred kilobytes:
+// 64 MiB of quotes, millions of calls never closed, a Lua long string never
+// closed. Each is read whole within the limits, and the texts before what
+// breaks the script are reported.
+TEST_F(EndToEnd, ReadsHostileScriptsWithinTheLimits) {
+    const auto repeated = [](std::string_view piece, std::size_t bytes) {
+        std::string text;
+        text.reserve(bytes + piece.size());
+        while (text.size() < bytes) text.append(piece);
+        return text;
+    };
+    struct Case {
+        const char* name;
+        const char* member;
+        std::string script;
+    };
+    const std::vector<Case> cases = {
+        {"quotes", "war3map.j", "call BJDebugMsg(\"Before\")\n" + std::string((64 << 20) + 1, '"')},
+        {"calls never closed", "war3map.j", "call BJDebugMsg(\"Before\")\n" + repeated("BJDebugMsg((\"", 32 << 20)},
+        {"a long string never closed", "war3map.lua", "BJDebugMsg(\"Before\")\nBJDebugMsg([==[" + repeated("]=]", 32 << 20)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path map = writeMap({{c.member, c.script}});
+        EXPECT_LT(fs::file_size(map), std::uint64_t{1} << 20);
+        const ToolResult result = runOnMap(map, {}, smallArchiveLimits(), {"-k", "map", "-o", "-"});
+        EXPECT_EQ(result.exitStatus, 0) << result.err;
+        EXPECT_EQ(result.rawOut, "\"" + std::string(c.member) + "\": BJDebugMsg=Before\r\n");
+        expectSmallArchivePeakMemory(result);
+    }
+}
+
 // The tables a protected map over-declares and a member that declares much
 // would take a run past its memory together: refused before the member is
 // read, by what they declare.
