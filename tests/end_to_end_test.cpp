@@ -648,8 +648,10 @@ TEST_F(EndToEnd, RefusesTablesThatWouldPassTheMemoryBeforeReadingThem) {
 // Scripts as hostile as they come, in archives of a few hundred kilobytes:
 // 64 MiB of quotes, millions of calls never closed, a Lua long string never
 // closed. Each is read whole within the limits, and the texts before what
-// breaks the script are reported.
+// breaks the script are reported. Where memory is not measured (sanitizers,
+// an emulator), an eighth of the size shows the same.
 TEST_F(EndToEnd, ReadsHostileScriptsWithinTheLimits) {
+    const std::size_t size = measuresMemory() ? std::size_t{64} << 20 : std::size_t{8} << 20;
     const auto repeated = [](std::string_view piece, std::size_t bytes) {
         std::string text;
         text.reserve(bytes + piece.size());
@@ -662,9 +664,9 @@ TEST_F(EndToEnd, ReadsHostileScriptsWithinTheLimits) {
         std::string script;
     };
     const std::vector<Case> cases = {
-        {"quotes", "war3map.j", "call BJDebugMsg(\"Before\")\n" + std::string((64 << 20) + 1, '"')},
-        {"calls never closed", "war3map.j", "call BJDebugMsg(\"Before\")\n" + repeated("BJDebugMsg((\"", 32 << 20)},
-        {"a long string never closed", "war3map.lua", "BJDebugMsg(\"Before\")\nBJDebugMsg([==[" + repeated("]=]", 32 << 20)},
+        {"quotes", "war3map.j", "call BJDebugMsg(\"Before\")\n" + std::string(size + 1, '"')},
+        {"calls never closed", "war3map.j", "call BJDebugMsg(\"Before\")\n" + repeated("BJDebugMsg((\"", size / 2)},
+        {"a long string never closed", "war3map.lua", "BJDebugMsg(\"Before\")\nBJDebugMsg([==[" + repeated("]=]", size / 2)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
