@@ -647,7 +647,8 @@ TEST_F(EndToEnd, RefusesTablesThatWouldPassTheMemoryBeforeReadingThem) {
 
 // Scripts as hostile as they come, in archives of a few hundred kilobytes:
 // 64 MiB of quotes, millions of calls never closed, a Lua long string never
-// closed. Each is read whole within the limits, and the texts before what
+// closed, literals of millions of escapes or line breaks (each byte looked
+// at a bounded number of times, within the processor time). Each is read whole within the limits, and the texts before what
 // breaks the script are reported. Where memory is not measured (sanitizers,
 // an emulator), an eighth of the size shows the same.
 TEST_F(EndToEnd, ReadsHostileScriptsWithinTheLimits) {
@@ -667,6 +668,10 @@ TEST_F(EndToEnd, ReadsHostileScriptsWithinTheLimits) {
         {"quotes", "war3map.j", "call BJDebugMsg(\"Before\")\n" + std::string(size + 1, '"')},
         {"calls never closed", "war3map.j", "call BJDebugMsg(\"Before\")\n" + repeated("BJDebugMsg((\"", size / 2)},
         {"a long string never closed", "war3map.lua", "BJDebugMsg(\"Before\")\nBJDebugMsg([==[" + repeated("]=]", size / 2)},
+        {"a literal of escapes", "war3map.j",
+         "call BJDebugMsg(\"Before\")\ncall ExecuteFunc(\"" + repeated("\\a", size / 2) + "\")\n"},
+        {"a long string of line breaks, read and not shown", "war3map.lua",
+         "BJDebugMsg(\"Before\")\nBJDebugMsg([[" + repeated("\n", size) + "\r]] == x)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -674,7 +679,7 @@ TEST_F(EndToEnd, ReadsHostileScriptsWithinTheLimits) {
         EXPECT_LT(fs::file_size(map), std::uint64_t{1} << 20);
         const ToolResult result = runOnMap(map, {}, smallArchiveLimits(), {"-k", "map", "-o", "-"});
         EXPECT_EQ(result.exitStatus, 0) << result.err;
-        EXPECT_EQ(result.rawOut, "\"" + std::string(c.member) + "\": BJDebugMsg=Before\r\n");
+        EXPECT_EQ(result.rawOut, std::string(1, '"').append(c.member).append("\": BJDebugMsg=Before\r\n"));
         expectSmallArchivePeakMemory(result);
     }
 }

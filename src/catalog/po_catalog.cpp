@@ -425,7 +425,7 @@ bool PoCatalogWriter::gather(Group& group, const NameRecord& record, const Catal
         return hold((list.capacity() - capacity) * sizeof(value));
     };
     // A literal of a script names its line, the others their member.
-    if (record.line != 0) {
+    if (record.isScriptLiteral()) {
         Addition* const more = addition(group);
         const std::pair<std::uint32_t, std::uint32_t> line{memberIndex(record.member), record.line};
         if (more == nullptr || ((more->lines.empty() || more->lines.back() != line) && !keep(more->lines, line))) {
@@ -625,9 +625,9 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
     std::string& out = output_.buffer();
     out.push_back('\n');
     // Its field's label; its references, each once, in ascending order; the
-    // exact bytes of what shows replaced; its members.
-    // A trigger string that a script's literal shares its entry with names
-    // the literal's function.
+    // exact bytes of what shows replaced; its members and lines. A trigger
+    // string that a script's literal shares its entry with names the
+    // literal's function.
     const Addition* const gathered =
         group != nullptr && group->addition != 0 ? &additions_[group->addition - 1] : nullptr;
     if (record.label.empty() && gathered != nullptr && !gathered->function.empty()) {
@@ -635,12 +635,10 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
     } else {
         appendLabelComment(out, record);
     }
-    std::uint32_t members = record.line != 0 ? 0 : memberBit(record.member);
-    const Addition* lines = nullptr;
+    std::uint32_t members = record.isScriptLiteral() ? 0 : memberBit(record.member);
     if (group != nullptr) {
-        const Addition* const more = group->addition != 0 ? &additions_[group->addition - 1] : nullptr;
-        if (more != nullptr && !more->numbers.empty()) {
-            for (const std::int32_t number : more->numbers) {
+        if (gathered != nullptr && !gathered->numbers.empty()) {
+            for (const std::int32_t number : gathered->numbers) {
                 out.append("#. TRIGSTR_"sv);
                 appendDecimal(out, number);
                 out.push_back('\n');
@@ -650,12 +648,11 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
             appendDecimal(out, *number);
             out.push_back('\n');
         }
-        if (more != nullptr) {
-            for (const TriggerString& object : more->objects) appendBase64Comment(output_, "object", object);
-            for (const TriggerString& source : more->sources) appendBase64Comment(output_, "text", source);
+        if (gathered != nullptr) {
+            for (const TriggerString& object : gathered->objects) appendBase64Comment(output_, "object", object);
+            for (const TriggerString& source : gathered->sources) appendBase64Comment(output_, "text", source);
         }
         members = group->members;
-        lines = more;
     } else {
         if (record.string) {
             out.append("#. TRIGSTR_"sv);
@@ -678,12 +675,12 @@ bool PoCatalogWriter::writeEntry(const NameRecord& record, const CatalogKey& key
     }
     out.append(membersLine_);
     // Then each line where a literal of a script stands.
-    if (lines != nullptr) {
-        for (const auto& [member, line] : lines->lines) {
+    if (gathered != nullptr) {
+        for (const auto& [member, line] : gathered->lines) {
             out.append(1, ' ').append(members_[member]).push_back(':');
             appendDecimal(out, line);
         }
-    } else if (record.line != 0) {
+    } else if (record.isScriptLiteral()) {
         out.append(1, ' ').append(record.member).push_back(':');
         appendDecimal(out, record.line);
     }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 
 #include "common/ascii.h"
+#include "strings/trigger_string_table.h"
 
 namespace unitnames {
 
@@ -12,8 +12,6 @@ namespace {
 
 // Nesting deeper than this is counted, not kept: scripts nest a few levels.
 constexpr std::size_t kFrameLimit = 256;
-
-constexpr std::string_view kReferencePrefix = "TRIGSTR_";
 
 // What a byte may be, looked up once. Scripts are mostly names, numbers,
 // blanks and operators that neither call, group, separate nor concatenate:
@@ -56,7 +54,7 @@ bool isLineBreak(char c) {
     return c == '\n' || c == '\r';
 }
 bool isLuaSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    return isBlank(c) || c == '\n';
 }
 
 // Past a line break at `at` ("\n", "\r", "\r\n" or "\n\r", one break as Lua
@@ -178,9 +176,7 @@ void decodeLua(std::string_view body, std::string& out) {
 void decodeLuaLong(std::string_view body, std::string& out) {
     std::size_t at = !body.empty() && isLineBreak(body[0]) ? pastLineBreak(body, 0) : 0;
     while (at < body.size()) {
-        const std::size_t cr = body.find('\r', at);
-        const std::size_t lf = body.find('\n', at);
-        const std::size_t lineBreak = std::min(cr, lf);
+        const std::size_t lineBreak = body.find_first_of("\r\n", at);
         out.append(body.substr(at, lineBreak - at));
         if (lineBreak == std::string_view::npos) break;
         out.push_back('\n');
@@ -327,8 +323,8 @@ void ScriptTextReader::literal(std::size_t begin, std::size_t end, std::string_v
         }
     }
     const std::string_view text = shownText(body, form);
-    if (text.empty() || text.starts_with(kReferencePrefix)) return;
-    const Literal found{script_.substr(begin, end - begin), text, line, function};
+    if (text.empty() || text.starts_with(kTriggerStringPrefix)) return;
+    const ScriptText found{function, script_.substr(begin, end - begin), text, line};
     // A literal in parentheses is a text once what follows it ends the
     // operand.
     if (luaCall) {
@@ -362,13 +358,16 @@ std::string_view ScriptTextReader::shownText(std::string_view body, LiteralForm 
 
 std::size_t ScriptTextReader::skipJassString(std::size_t at, char quote) {
     // Past the closing quote; the script's end where there is none. The
-    // library's searches look at a block of bytes at a time.
+    // library's searches look at a block of bytes at a time; a quote is
+    // looked for again only past one that a backslash escapes, so that each
+    // byte is searched once.
+    std::size_t end = script_.find(quote, at);
     for (;;) {
-        const std::size_t end = script_.find(quote, at);
         if (end == std::string_view::npos) return end;
         const std::size_t escape = script_.substr(0, end).find('\\', at);
         if (escape == std::string_view::npos) return end + 1;
         at = escape + 2;
+        if (at > end) end = script_.find(quote, at);
     }
 }
 
@@ -493,14 +492,16 @@ std::optional<ScriptText> ScriptTextReader::next() {
                 literal(begin, end, script_.substr(begin + 1, end - begin - 2), LiteralForm::kQuoted, line);
                 continue;
             }
+            // Each of these is special in one language only (see kJassBytes,
+            // kLuaBytes).
             case '/':
-                if (!lua && at + 1 < script_.size() && script_[at + 1] == '/') {
+                if (at + 1 < size && bytes[at + 1] == '/') {
                     at = std::min(script_.find('\n', at), script_.size());
                     continue;
                 }
                 break;
             case '-':
-                if (lua && at + 1 < script_.size() && script_[at + 1] == '-') {
+                if (at + 1 < size && bytes[at + 1] == '-') {
                     const std::size_t begin = at;
                     at += 2;
                     if (at < script_.size() && script_[at] == '[') {
@@ -516,15 +517,12 @@ std::optional<ScriptText> ScriptTextReader::next() {
                 }
                 break;
             case '+':
-                if (!lua) {
-                    token(Token::kConcat);
-                    ++at;
-                    continue;
-                }
-                break;
+                token(Token::kConcat);
+                ++at;
+                continue;
             case '.':
-                if (lua && at + 1 < script_.size() && script_[at + 1] == '.') {
-                    if (at + 2 < script_.size() && script_[at + 2] == '.') {
+                if (at + 1 < size && bytes[at + 1] == '.') {
+                    if (at + 2 < size && bytes[at + 2] == '.') {
                         token(Token::kOther);  // "..."
                         at += 3;
                     } else {
@@ -533,24 +531,24 @@ std::optional<ScriptText> ScriptTextReader::next() {
                     }
                     continue;
                 }
-                if (at + 1 < script_.size() && isDigit(script_[at + 1])) break;  // a number
-                token(lua ? Token::kDot : Token::kOther);
+                if (at + 1 < size && isDigit(bytes[at + 1])) break;  // a number
+                token(Token::kDot);
                 ++at;
                 continue;
             case ':':
-                if (lua && !(at + 1 < script_.size() && script_[at + 1] == ':')) {
+                if (at + 1 < size && bytes[at + 1] == ':') {
+                    token(Token::kOther);  // a label's
+                    at += 2;
+                } else {
                     token(Token::kDot);
                     ++at;
-                    continue;
                 }
-                token(Token::kOther);
-                at += lua ? 2 : 1;
                 continue;
             default:
                 break;
         }
-        // A "/", "+", "-" that is no comment: an operator; a "." that
-        // begins a number, or follows one: the rest of the number.
+        // A "/" or "-" that is no comment: an operator; a "." that begins a
+        // number, or follows one: the rest of the number.
         token(Token::kOther);
         ++at;
         while (c == '.' && at < size && (isNamePart(bytes[at]) || bytes[at] == '.')) ++at;
@@ -560,9 +558,9 @@ std::optional<ScriptText> ScriptTextReader::next() {
         waiting_.reset();  // a call never closed shows nothing
         return std::nullopt;
     }
-    const Literal found = *ready_;
+    const std::optional<ScriptText> found = ready_;
     ready_.reset();
-    return ScriptText{found.function, found.literal, found.text, found.line};
+    return found;
 }
 
 }  // namespace unitnames

@@ -122,13 +122,6 @@ private:
         std::uint32_t argument;           // of that call, from 1
         bool text;                        // whether a literal here is a text
     };
-    struct Literal {
-        std::string_view literal;
-        std::string_view text;
-        std::uint32_t line;
-        const DisplayFunction* function;
-    };
-
     bool textHere() const { return deeper_ == 0 && !frames_.empty() && frames_.back().text; }
     // A token other than a literal: one waiting for it is a text where the
     // token ends its operand (a ")", a ",", a concatenation).
@@ -169,8 +162,10 @@ private:
     bool afterDot_ = false;  // whether it came right after a dot
     std::vector<Frame> frames_;
     std::size_t deeper_ = 0;  // nesting past the frames kept
-    std::optional<Literal> waiting_;
-    std::optional<Literal> ready_;
+    // A literal that is a text once the token after it ends its operand,
+    // and a text found.
+    std::optional<ScriptText> waiting_;
+    std::optional<ScriptText> ready_;
 };
 
 }  // namespace unitnames
